@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Each command of the command line lives in its own file and registers itself with a static
+// CommandRegistration, so commands are added without touching a shared list.
+namespace Command {
+
+// Exit codes of every command.
+constexpr int Ok = 0;
+constexpr int NotFound = 1;
+constexpr int Failure = 2;
+
+using Handler = std::function<int(const std::vector<std::string>& args)>;
+
+struct Entry {
+    std::string name;
+    std::string usage;   // one line: "tree [--notes]"
+    std::string summary; // one line for --help
+    Handler handler;
+};
+
+void Register(Entry entry);
+const std::vector<Entry>& All();
+
+// Prints "vellumry: <message>" on stderr and returns Failure.
+int Fail(const std::string& message);
+
+} // namespace Command
+
+struct CommandRegistration {
+    explicit CommandRegistration(Command::Entry entry) { Command::Register(std::move(entry)); }
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// "ANSI" text is UTF-8 in std::string; "wide" text (UTF-16, BSTR) is std::u16string.
+namespace Utf {
+
+// Real UTF-8: a surrogate pair becomes one four-byte sequence; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view wide);
+
+// Malformed or truncated sequences become U+FFFD; never reads past the input.
+// Also accepts the six-byte form of a surrogate pair (two three-byte sequences) written by older notes.
+std::u16string ToUtf16(std::string_view utf8);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+} // namespace Utf

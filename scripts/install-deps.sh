@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vellumry builds, runs and tests with; skips what is present.
+# Usage: scripts/install-deps.sh [--with-browser]   (--with-browser adds chromium for end-to-end tests)
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpugixml-dev libgumbo-dev
+    libgmime-3.0-dev libwmf-dev libsqlite3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool xdg-utils dbus-x11 shared-mime-info
+    curl python3 fonts-dejavu-core
+)
+if [[ "${1:-}" == "--with-browser" ]]; then
+    packages+=(chromium chromium-driver)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 2; }
+    sudo=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,85 @@
+#include "TestEnvironment.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace TestEnvironment {
+namespace {
+fs::path g_root;
+
+void SetVar(const char* name, const fs::path& value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+} // namespace
+
+void Setup()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vellumry-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create the test folder");
+    g_root = pattern;
+    for (const char* sub : {"home", "home/Documents", "home/Desktop", "config", "data", "cache", "state", "runtime"})
+        fs::create_directories(g_root / sub);
+    ::chmod((g_root / "runtime").c_str(), 0700);
+    SetVar("HOME", g_root / "home");
+    SetVar("XDG_CONFIG_HOME", g_root / "config");
+    SetVar("XDG_DATA_HOME", g_root / "data");
+    SetVar("XDG_CACHE_HOME", g_root / "cache");
+    SetVar("XDG_STATE_HOME", g_root / "state");
+    SetVar("XDG_RUNTIME_DIR", g_root / "runtime");
+    SetVar("VELLUMRY_REGISTRY", g_root / "config/registry.sqlite");
+    SetVar("VELLUMRY_FAVORITES", g_root / "home/Favorites");
+    WriteFile(g_root / "config/user-dirs.dirs",
+              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void TearDown()
+{
+    if (g_root.empty() || std::getenv("VELLUMRY_KEEP_TEST_DIR"))
+        return;
+    std::error_code ec;
+    fs::remove_all(g_root, ec);
+}
+
+const fs::path& Root()
+{
+    return g_root;
+}
+
+fs::path SourceDir()
+{
+    const char* dir = std::getenv("VELLUMRY_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+fs::path BinaryDir()
+{
+    const char* dir = std::getenv("VELLUMRY_BINARY_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace TestEnvironment

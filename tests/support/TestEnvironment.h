@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Every test process runs in a private world: HOME, the XDG folders and the registry database
+// point into a fresh temporary folder that is removed when the process ends.
+namespace TestEnvironment {
+
+// Creates the private folders and sets the environment; called by the test main before anything else.
+void Setup();
+void TearDown();
+
+// The private root folder of this process.
+const std::filesystem::path& Root();
+
+// The source tree, for test data (tests/data/...).
+std::filesystem::path SourceDir();
+// The build tree, for the programs under test.
+std::filesystem::path BinaryDir();
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace TestEnvironment
