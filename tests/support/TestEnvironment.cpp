@@ -25,7 +25,7 @@ void Setup()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the test folder");
     g_root = pattern;
-    for (const char* sub : {"home", "home/Documents", "home/Desktop", "config", "data", "cache", "state", "runtime"})
+    for (const char* sub : {"home", "home/Documents", "home/Desktop", "config", "data", "cache", "state", "runtime", "log"})
         fs::create_directories(g_root / sub);
     ::chmod((g_root / "runtime").c_str(), 0700);
     SetVar("HOME", g_root / "home");
@@ -35,6 +35,7 @@ void Setup()
     SetVar("XDG_STATE_HOME", g_root / "state");
     SetVar("XDG_RUNTIME_DIR", g_root / "runtime");
     SetVar("VELLUMRY_REGISTRY", g_root / "config/registry.sqlite");
+    SetVar("VELLUMRY_LOG_DIR", g_root / "log");
     SetVar("VELLUMRY_FAVORITES", g_root / "home/Favorites");
     WriteFile(g_root / "config/user-dirs.dirs",
               "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
@@ -56,14 +57,12 @@ const fs::path& Root()
 
 fs::path SourceDir()
 {
-    const char* dir = std::getenv("VELLUMRY_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
+    return VELLUMRY_SOURCE_DIR;
 }
 
 fs::path BinaryDir()
 {
-    const char* dir = std::getenv("VELLUMRY_BINARY_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
+    return VELLUMRY_BINARY_DIR;
 }
 
 std::string ReadFile(const fs::path& path)
