@@ -1,0 +1,551 @@
+#include "GumboTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace GumboTree {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsElement(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool IsHtmlTag(const GumboNode* node, std::initializer_list<GumboTag> tags)
+{
+    if (!IsElement(node) || node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return false;
+    return std::find(tags.begin(), tags.end(), node->v.element.tag) != tags.end();
+}
+
+bool IsVoid(const GumboNode* node)
+{
+    return IsHtmlTag(node, {GUMBO_TAG_AREA, GUMBO_TAG_BASE, GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND, GUMBO_TAG_BR,
+                            GUMBO_TAG_COL, GUMBO_TAG_EMBED, GUMBO_TAG_FRAME, GUMBO_TAG_HR, GUMBO_TAG_IMG,
+                            GUMBO_TAG_INPUT, GUMBO_TAG_KEYGEN, GUMBO_TAG_LINK, GUMBO_TAG_META, GUMBO_TAG_PARAM,
+                            GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK, GUMBO_TAG_WBR});
+}
+
+// Elements whose text the serializer writes as it stands.
+bool IsRawTextParent(const GumboNode* node)
+{
+    return node && IsHtmlTag(node, {GUMBO_TAG_STYLE, GUMBO_TAG_SCRIPT, GUMBO_TAG_XMP, GUMBO_TAG_IFRAME,
+                                    GUMBO_TAG_NOEMBED, GUMBO_TAG_NOFRAMES, GUMBO_TAG_PLAINTEXT});
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* replacement = nullptr;
+        size_t skip = 1;
+        switch (text[i]) {
+        case '&': replacement = "&amp;"; break;
+        case '<': replacement = "&lt;"; break;
+        case '>': replacement = "&gt;"; break;
+        case '"': replacement = attribute ? "&quot;" : nullptr; break;
+        case '\xC2':
+            if (i + 1 < text.size() && text[i + 1] == '\xA0') {
+                replacement = "&nbsp;";
+                skip = 2;
+            }
+            break;
+        default: break;
+        }
+        if (replacement) {
+            out.append(text, start, i - start);
+            out += replacement;
+            i += skip - 1;
+            start = i + 1;
+        }
+    }
+    out.append(text, start, text.size() - start);
+}
+
+void AppendAttributeName(std::string& out, const GumboAttribute* attribute)
+{
+    switch (attribute->attr_namespace) {
+    case GUMBO_ATTR_NAMESPACE_XLINK: out += "xlink:"; break;
+    case GUMBO_ATTR_NAMESPACE_XML: out += "xml:"; break;
+    case GUMBO_ATTR_NAMESPACE_XMLNS:
+        if (std::strcmp(attribute->name, "xmlns") != 0)
+            out += "xmlns:";
+        break;
+    default: break;
+    }
+    out += attribute->name;
+}
+
+void Serialize(const GumboNode* node, std::string& out);
+
+void SerializeChildren(const GumboNode* node, std::string& out)
+{
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        Serialize(static_cast<const GumboNode*>(children.data[i]), out);
+}
+
+void Serialize(const GumboNode* node, std::string& out)
+{
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT: SerializeChildren(node, out); break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: {
+        std::string name = LocalName(node);
+        out += '<';
+        out += name;
+        const GumboVector& attributes = node->v.element.attributes;
+        for (unsigned i = 0; i < attributes.length; ++i) {
+            auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+            out += ' ';
+            AppendAttributeName(out, attribute);
+            out += "=\"";
+            AppendEscaped(out, attribute->value, true);
+            out += '"';
+        }
+        out += '>';
+        if (IsVoid(node))
+            break;
+        SerializeChildren(node, out);
+        out += "</";
+        out += name;
+        out += '>';
+        break;
+    }
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+        if (IsRawTextParent(node->parent))
+            out += node->v.text.text;
+        else
+            AppendEscaped(out, node->v.text.text, false);
+        break;
+    case GUMBO_NODE_COMMENT:
+        out += "<!--";
+        out += node->v.text.text;
+        out += "-->";
+        break;
+    }
+}
+
+void AppendTextContent(const GumboNode* node, std::string& out)
+{
+    switch (node->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA: out += node->v.text.text; break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+    case GUMBO_NODE_DOCUMENT: {
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i)
+            AppendTextContent(static_cast<const GumboNode*>(children.data[i]), out);
+        break;
+    }
+    case GUMBO_NODE_COMMENT: break;
+    }
+}
+
+std::string LowerNoSpace(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f')
+            out += Lower(*p);
+    return out;
+}
+
+bool StyleSays(const GumboNode* element, std::string_view declaration)
+{
+    const char* style = Attribute(element, "style");
+    return style && LowerNoSpace(style).find(declaration) != std::string::npos;
+}
+
+// Not rendered by the browser's default style sheet, or hidden by the page itself.
+bool IsHidden(const GumboNode* element)
+{
+    if (element->type == GUMBO_NODE_TEMPLATE)
+        return true;
+    if (element->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        switch (element->v.element.tag) {
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_DATALIST:
+        case GUMBO_TAG_AREA:
+        case GUMBO_TAG_PARAM:
+        case GUMBO_TAG_SOURCE:
+        case GUMBO_TAG_TRACK:
+        case GUMBO_TAG_RP:
+        case GUMBO_TAG_TEMPLATE: return true;
+        case GUMBO_TAG_INPUT: {
+            const char* type = Attribute(element, "type");
+            return type && LowerNoSpace(type) == "hidden";
+        }
+        case GUMBO_TAG_UNKNOWN:
+            // gumbo has no tag of its own for <dialog>, which is hidden until opened.
+            if (LocalName(element) == "dialog" && !Attribute(element, "open"))
+                return true;
+            break;
+        default: break;
+        }
+        if (Attribute(element, "hidden"))
+            return true;
+    }
+    return StyleSays(element, "display:none");
+}
+
+// Shown as a box of its own without text of its own in innerText.
+bool IsAtomicInline(const GumboNode* element)
+{
+    if (element->v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return element->v.element.tag == GUMBO_TAG_SVG;
+    return IsHtmlTag(element, {GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_TEXTAREA, GUMBO_TAG_IFRAME,
+                               GUMBO_TAG_VIDEO, GUMBO_TAG_AUDIO, GUMBO_TAG_CANVAS, GUMBO_TAG_EMBED,
+                               GUMBO_TAG_OBJECT, GUMBO_TAG_METER, GUMBO_TAG_PROGRESS, GUMBO_TAG_APPLET,
+                               GUMBO_TAG_KEYGEN});
+}
+
+int RequiredLineBreaks(const GumboNode* element)
+{
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return 0;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_P: return 2;
+    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_XMP: return 1;
+    case GUMBO_TAG_UNKNOWN: return LocalName(element) == "dialog" ? 1 : 0;
+    default: return 0;
+    }
+}
+
+bool IsPreformatted(const GumboNode* element)
+{
+    return IsHtmlTag(element, {GUMBO_TAG_PRE, GUMBO_TAG_LISTING, GUMBO_TAG_XMP, GUMBO_TAG_PLAINTEXT}) ||
+           StyleSays(element, "white-space:pre");
+}
+
+const GumboNode* Child(const GumboNode* node, unsigned i)
+{
+    return static_cast<const GumboNode*>(node->v.element.children.data[i]);
+}
+
+bool HasLaterSibling(const GumboNode* node, std::initializer_list<GumboTag> tags)
+{
+    const GumboNode* parent = node->parent;
+    if (!parent || !IsElement(parent))
+        return false;
+    for (unsigned i = node->index_within_parent + 1; i < parent->v.element.children.length; ++i) {
+        const GumboNode* sibling = Child(parent, i);
+        if (IsHtmlTag(sibling, tags) && !IsHidden(sibling))
+            return true;
+    }
+    return false;
+}
+
+bool HasLaterRow(const GumboNode* row)
+{
+    if (HasLaterSibling(row, {GUMBO_TAG_TR}))
+        return true;
+    const GumboNode* group = row->parent;
+    if (!group || !IsHtmlTag(group, {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}) || !group->parent)
+        return false;
+    const GumboNode* table = group->parent;
+    for (unsigned i = group->index_within_parent + 1; i < table->v.element.children.length; ++i) {
+        const GumboNode* next = Child(table, i);
+        if (!IsHtmlTag(next, {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}) || IsHidden(next))
+            continue;
+        for (unsigned j = 0; j < next->v.element.children.length; ++j)
+            if (IsHtmlTag(Child(next, j), {GUMBO_TAG_TR}) && !IsHidden(Child(next, j)))
+                return true;
+    }
+    return false;
+}
+
+bool IsCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The rendered-text collection of the HTML standard's innerText, with the white-space processing
+// of CSS done along the way: blank runs collapse across element borders, and blanks at the start
+// and end of a line go.
+class TextCollector {
+public:
+    void Collect(const GumboNode* node, bool preformatted)
+    {
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            if (preformatted)
+                Preformatted(node->v.text.text);
+            else
+                Normal(node->v.text.text);
+            return;
+        case GUMBO_NODE_COMMENT:
+        case GUMBO_NODE_DOCUMENT: return;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: break;
+        }
+        if (IsHidden(node))
+            return;
+        if (IsHtmlTag(node, {GUMBO_TAG_BR})) {
+            LineItem("\r\n");
+            return;
+        }
+        if (IsAtomicInline(node)) {
+            Atom();
+            return;
+        }
+        CollectElement(node, preformatted);
+    }
+
+    void CollectElement(const GumboNode* element, bool preformatted)
+    {
+        int breaks = RequiredLineBreaks(element);
+        if (breaks)
+            RequireBreaks(breaks);
+        bool childPreformatted = preformatted || IsPreformatted(element);
+        bool closedDetails = IsHtmlTag(element, {GUMBO_TAG_DETAILS}) && !Attribute(element, "open");
+        const GumboVector& children = element->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (closedDetails) {
+                if (!IsHtmlTag(child, {GUMBO_TAG_SUMMARY}))
+                    continue;
+                Collect(child, childPreformatted);
+                break;
+            }
+            Collect(child, childPreformatted);
+        }
+        if (IsHtmlTag(element, {GUMBO_TAG_TD, GUMBO_TAG_TH}) && HasLaterSibling(element, {GUMBO_TAG_TD, GUMBO_TAG_TH}))
+            LineItem("\t");
+        else if (IsHtmlTag(element, {GUMBO_TAG_TR}) && HasLaterRow(element))
+            LineItem("\r\n");
+        if (breaks)
+            RequireBreaks(breaks);
+    }
+
+    std::string Take() { return std::move(m_out); }
+
+private:
+    void Emit(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        if (m_pendingBreaks > 0 && m_anyContent)
+            for (int i = 0; i < m_pendingBreaks; ++i)
+                m_out += "\r\n";
+        m_pendingBreaks = 0;
+        m_out += text;
+        m_anyContent = true;
+    }
+
+    void RequireBreaks(int count)
+    {
+        m_pendingSpace = false;
+        m_atLineStart = true;
+        m_pendingBreaks = std::max(m_pendingBreaks, count);
+    }
+
+    // A <br>, a cell's tab or a row's line break: text of its own that ends the line's blanks.
+    void LineItem(std::string_view text)
+    {
+        m_pendingSpace = false;
+        Emit(text);
+        m_atLineStart = true;
+    }
+
+    void Atom()
+    {
+        if (m_pendingSpace)
+            Emit(" ");
+        m_pendingSpace = false;
+        m_atLineStart = false;
+    }
+
+    void Normal(std::string_view text)
+    {
+        m_buffer.clear();
+        for (char c : text) {
+            if (IsCollapsible(c)) {
+                if (!m_atLineStart)
+                    m_pendingSpace = true;
+                continue;
+            }
+            if (m_pendingSpace)
+                m_buffer += ' ';
+            m_pendingSpace = false;
+            m_atLineStart = false;
+            m_buffer += c;
+        }
+        Emit(m_buffer);
+    }
+
+    void Preformatted(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        m_buffer.clear();
+        if (m_pendingSpace)
+            m_buffer += ' ';
+        m_pendingSpace = false;
+        for (char c : text) {
+            if (c == '\n')
+                m_buffer += "\r\n";
+            else if (c != '\r')
+                m_buffer += c;
+        }
+        Emit(m_buffer);
+        m_atLineStart = text.back() == '\n';
+    }
+
+    std::string m_out;
+    std::string m_buffer;
+    int m_pendingBreaks = 0;
+    bool m_anyContent = false;
+    bool m_pendingSpace = false;
+    bool m_atLineStart = true;
+};
+
+bool IsRendered(const GumboNode* element)
+{
+    for (const GumboNode* node = element; node && IsElement(node); node = node->parent)
+        if (IsHidden(node))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const char* Attribute(const GumboNode* element, const char* name)
+{
+    if (!IsElement(element))
+        return nullptr;
+    const GumboAttribute* attribute = gumbo_get_attribute(&element->v.element.attributes, name);
+    return attribute ? attribute->value : nullptr;
+}
+
+bool IsHtml(const GumboNode* node, GumboTag tag) { return IsHtmlTag(node, {tag}); }
+
+std::string LocalName(const GumboNode* element)
+{
+    if (!IsElement(element))
+        return {};
+    const GumboElement& e = element->v.element;
+    GumboStringPiece original = e.original_tag;
+    if (original.data && original.length > 0)
+        gumbo_tag_from_original_text(&original);
+    if (e.tag_namespace == GUMBO_NAMESPACE_SVG && original.length > 0)
+        if (const char* svgName = gumbo_normalize_svg_tagname(&original))
+            return svgName;
+    if (e.tag != GUMBO_TAG_UNKNOWN)
+        return gumbo_normalized_tagname(e.tag);
+    std::string name(original.data ? original.data : "", original.length);
+    if (e.tag_namespace == GUMBO_NAMESPACE_HTML)
+        std::transform(name.begin(), name.end(), name.begin(), Lower);
+    return name;
+}
+
+std::string TagName(const GumboNode* element)
+{
+    std::string name = LocalName(element);
+    if (IsElement(element) && element->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+        std::transform(name.begin(), name.end(), name.begin(), Upper);
+    return name;
+}
+
+std::string OuterHtml(const GumboNode* node)
+{
+    std::string out;
+    Serialize(node, out);
+    return out;
+}
+
+std::string InnerHtml(const GumboNode* element)
+{
+    std::string out;
+    if (IsElement(element) || element->type == GUMBO_NODE_DOCUMENT)
+        SerializeChildren(element, out);
+    return out;
+}
+
+std::string TextContent(const GumboNode* node)
+{
+    std::string out;
+    AppendTextContent(node, out);
+    return out;
+}
+
+std::string InnerText(const GumboNode* element)
+{
+    if (!IsElement(element))
+        return {};
+    // An element the browser does not render answers its text content.
+    if (!IsRendered(element))
+        return TextContent(element);
+    TextCollector collector;
+    collector.CollectElement(element, IsPreformatted(element) || [&] {
+        for (const GumboNode* p = element->parent; p && IsElement(p); p = p->parent)
+            if (IsPreformatted(p))
+                return true;
+        return false;
+    }());
+    return collector.Take();
+}
+
+} // namespace GumboTree

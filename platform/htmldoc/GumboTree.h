@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gumbo.h>
+
+#include <string>
+
+// What the DOM answers for a gumbo node: tag names, outerHTML / innerHTML (the HTML fragment
+// serialization) and innerText (the rendered-text rules, without a style sheet: the browser's
+// default display of each element, the hidden attribute and inline "display: none").
+namespace GumboTree {
+
+// Lower-case local name as HTML serializes it ("p", "linearGradient" in SVG, "my-widget").
+std::string LocalName(const GumboNode* element);
+// DOM tagName: upper case for HTML elements.
+std::string TagName(const GumboNode* element);
+
+std::string OuterHtml(const GumboNode* node);
+std::string InnerHtml(const GumboNode* element);
+
+// Lines end in CR LF.
+std::string InnerText(const GumboNode* element);
+std::string TextContent(const GumboNode* node);
+
+const char* Attribute(const GumboNode* element, const char* name);
+bool IsHtml(const GumboNode* node, GumboTag tag);
+
+} // namespace GumboTree

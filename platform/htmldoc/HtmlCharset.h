@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The charset of an HTML page and its text in UTF-8. Pages come in many encodings: a note's page is
+// written in the charset its META names, while the info block in front of it is always UTF-8.
+namespace HtmlCharset {
+
+// The charset a page declares in a META element (charset="..." or http-equiv Content-Type with
+// "charset=..."), looked for before <body> and outside comments; lower case, empty when none.
+std::string Declared(std::string_view page);
+
+// The page as UTF-8. charset names the encoding (any label iconv knows, with the web's aliases:
+// "iso-8859-1", "latin1" and "us-ascii" mean windows-1252; "unicode" and "utf-16" declared in a page
+// mean UTF-8). An empty or unknown charset means UTF-8 when the bytes are valid UTF-8, else
+// windows-1252. A byte order mark decides over everything. Malformed bytes become U+FFFD.
+std::string ToUtf8(std::string_view bytes, std::string_view charset);
+
+// True when charset (after the aliases above) is UTF-8, so ToUtf8 would only repair bytes.
+bool IsUtf8(std::string_view charset);
+
+} // namespace HtmlCharset

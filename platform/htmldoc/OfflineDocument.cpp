@@ -1,0 +1,334 @@
+#include "OfflineDocument.h"
+
+#include "GumboTree.h"
+#include "HtmlCharset.h"
+#include "UriReference.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+GumboOutput* Parse(const std::string& text)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // parse errors are of no use here and cost time
+    return gumbo_parse_with_options(&options, text.data(), text.size());
+}
+
+template <class F>
+void ForEachElement(const GumboNode* node, F&& visit)
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+        return;
+    if (node->type != GUMBO_NODE_DOCUMENT && !visit(node))
+        return;
+    // document.images and document.links do not look into template contents.
+    if (node->type == GUMBO_NODE_TEMPLATE)
+        return;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        ForEachElement(static_cast<const GumboNode*>(children.data[i]), visit);
+}
+
+const GumboNode* FindFirst(const GumboNode* root, GumboTag tag, const char* withAttribute = nullptr)
+{
+    const GumboNode* found = nullptr;
+    ForEachElement(root, [&](const GumboNode* node) {
+        if (found)
+            return false;
+        if (GumboTree::IsHtml(node, tag) && (!withAttribute || GumboTree::Attribute(node, withAttribute)))
+            found = node;
+        return !found;
+    });
+    return found;
+}
+
+const GumboNode* BodyOf(const GumboOutput* output)
+{
+    const GumboNode* root = output->root;
+    if (!root || root->type != GUMBO_NODE_ELEMENT)
+        return nullptr;
+    for (unsigned i = 0; i < root->v.element.children.length; ++i) {
+        auto* child = static_cast<const GumboNode*>(root->v.element.children.data[i]);
+        if (GumboTree::IsHtml(child, GUMBO_TAG_BODY))
+            return child;
+    }
+    return nullptr;
+}
+
+HtmlElementInfo InfoOf(const GumboNode* element)
+{
+    return {GumboTree::TagName(element), GumboTree::InnerText(element), GumboTree::OuterHtml(element)};
+}
+
+bool IsElementNode(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool ContainsBodyTag(std::string_view bytes)
+{
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+        std::string_view rest = bytes.substr(at + 1, 4);
+        if (rest.size() == 4 && (rest[0] | 0x20) == 'b' && (rest[1] | 0x20) == 'o' && (rest[2] | 0x20) == 'd' &&
+            (rest[3] | 0x20) == 'y')
+            return true;
+    }
+    return false;
+}
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// document.title: white space stripped and collapsed.
+std::string StripAndCollapse(const std::string& text)
+{
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (IsAsciiSpace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+OfflineDocument::OfflineDocument(std::string text, std::string address, std::string charset)
+    : m_text(std::move(text)), m_address(std::move(address)), m_charset(std::move(charset))
+{
+    m_output = Parse(m_text);
+}
+
+OfflineDocument::~OfflineDocument()
+{
+    if (m_output)
+        gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+}
+
+std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string_view bytes, std::string address,
+                                                             std::string charset)
+{
+    try {
+        std::string declared = HtmlCharset::Declared(bytes);
+        std::string used = !charset.empty() ? charset : declared;
+        std::string text = HtmlCharset::ToUtf8(bytes, used);
+        auto document =
+            std::unique_ptr<OfflineDocument>(new OfflineDocument(std::move(text), std::move(address), std::move(used)));
+        return document->m_output ? std::move(document) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<OfflineDocument> OfflineDocument::FromFile(const std::filesystem::path& path, std::string charset)
+{
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return nullptr;
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return nullptr;
+        return FromString(bytes, UriReference::FileUrlFromPath(path), std::move(charset));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const GumboNode* OfflineDocument::Body() const { return BodyOf(m_output); }
+
+bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
+                                        const std::function<bool(const HtmlElementInfo&)>& visit, std::string* title)
+{
+    try {
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (!file)
+            return false;
+        std::string bytes;
+        bool complete = false;
+        size_t chunk = 4096;
+        auto readMore = [&] {
+            size_t old = bytes.size();
+            bytes.resize(old + chunk);
+            size_t got = std::fread(bytes.data() + old, 1, chunk, file.get());
+            bytes.resize(old + got);
+            if (got < chunk)
+                complete = true;
+            chunk *= 4;
+            return !std::ferror(file.get());
+        };
+        if (!readMore())
+            return false;
+        // The charset is decided by the head, so read on until the body has begun.
+        while (!complete && !ContainsBodyTag(bytes))
+            if (!readMore())
+                return false;
+
+        size_t handedOut = 0; // body child elements already visited
+        bool titleTaken = false;
+        for (;;) {
+            std::string text = HtmlCharset::ToUtf8(bytes, HtmlCharset::Declared(bytes));
+            std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
+                Parse(text), [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
+            if (title && !titleTaken) {
+                const GumboNode* titleNode = FindFirst(output->document, GUMBO_TAG_TITLE);
+                *title = titleNode ? StripAndCollapse(GumboTree::TextContent(titleNode)) : std::string{};
+                titleTaken = true;
+            }
+            const GumboNode* body = BodyOf(output.get());
+            if (!body)
+                return true;
+            const GumboVector& nodes = body->v.element.children;
+            size_t elementIndex = 0;
+            for (unsigned i = 0; i < nodes.length; ++i) {
+                auto* node = static_cast<const GumboNode*>(nodes.data[i]);
+                if (!IsElementNode(node))
+                    continue;
+                if (elementIndex++ < handedOut)
+                    continue;
+                // Past the end of what was read, an element may still be open or be changed by what follows.
+                bool closed = i + 1 < nodes.length && node->v.element.end_pos.offset < text.size();
+                if (!complete && !closed)
+                    break;
+                ++handedOut;
+                if (!visit(InfoOf(node)))
+                    return true;
+            }
+            if (complete)
+                return true;
+            if (!readMore())
+                return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string OfflineDocument::BaseUrl() const
+{
+    const GumboNode* base = FindFirst(m_output->document, GUMBO_TAG_BASE, "href");
+    if (!base)
+        return m_address;
+    return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
+}
+
+std::string OfflineDocument::LocationHref() { return m_address; }
+
+std::string OfflineDocument::Title()
+{
+    try {
+        const GumboNode* title = FindFirst(m_output->document, GUMBO_TAG_TITLE);
+        return title ? StripAndCollapse(GumboTree::TextContent(title)) : std::string{};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string OfflineDocument::Charset() { return m_charset; }
+
+std::string OfflineDocument::SelectionHtml() { return {}; }
+std::string OfflineDocument::SelectionText() { return {}; }
+
+std::string OfflineDocument::BodyInnerHtml()
+{
+    try {
+        const GumboNode* body = Body();
+        return body ? GumboTree::InnerHtml(body) : std::string{};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string OfflineDocument::BodyInnerText()
+{
+    try {
+        const GumboNode* body = Body();
+        return body ? GumboTree::InnerText(body) : std::string{};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<HtmlElementInfo> OfflineDocument::BodyChildren()
+{
+    std::vector<HtmlElementInfo> children;
+    try {
+        const GumboNode* body = Body();
+        if (!body)
+            return children;
+        const GumboVector& nodes = body->v.element.children;
+        for (unsigned i = 0; i < nodes.length; ++i) {
+            auto* node = static_cast<const GumboNode*>(nodes.data[i]);
+            if (!IsElementNode(node))
+                continue;
+            children.push_back(InfoOf(node));
+        }
+    } catch (...) {
+        children.clear();
+    }
+    return children;
+}
+
+std::vector<HtmlLinkedElement> OfflineDocument::Images()
+{
+    std::vector<HtmlLinkedElement> images;
+    try {
+        std::string base = BaseUrl();
+        ForEachElement(m_output->document, [&](const GumboNode* node) {
+            if (GumboTree::IsHtml(node, GUMBO_TAG_IMG)) {
+                const char* src = GumboTree::Attribute(node, "src");
+                images.push_back({src ? UriReference::Resolve(base, src) : std::string{}, GumboTree::OuterHtml(node)});
+            }
+            return true;
+        });
+    } catch (...) {
+        images.clear();
+    }
+    return images;
+}
+
+std::vector<HtmlLinkedElement> OfflineDocument::Links()
+{
+    std::vector<HtmlLinkedElement> links;
+    try {
+        std::string base = BaseUrl();
+        ForEachElement(m_output->document, [&](const GumboNode* node) {
+            if (GumboTree::IsHtml(node, GUMBO_TAG_A) || GumboTree::IsHtml(node, GUMBO_TAG_AREA))
+                if (const char* href = GumboTree::Attribute(node, "href"))
+                    links.push_back({UriReference::Resolve(base, href), GumboTree::OuterHtml(node)});
+            return true;
+        });
+    } catch (...) {
+        links.clear();
+    }
+    return links;
+}
+
+int OfflineDocument::ImgTagCount()
+{
+    int count = 0;
+    ForEachElement(m_output->document, [&](const GumboNode* node) {
+        count += GumboTree::IsHtml(node, GUMBO_TAG_IMG) ? 1 : 0;
+        return true;
+    });
+    return count;
+}
+
+bool OfflineDocument::DesignMode() { return false; }
+bool OfflineDocument::SetDesignMode(bool) { return false; }
+bool OfflineDocument::ExecCommand(const std::string&, const std::string&) { return false; }
+std::string OfflineDocument::QueryCommandValue(const std::string&) { return {}; }
+bool OfflineDocument::QueryCommandSupported(const std::string&) { return false; }
+bool OfflineDocument::Exec(int, const std::string&) { return false; }
