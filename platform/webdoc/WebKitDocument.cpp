@@ -1,0 +1,303 @@
+#include "WebKitDocument.h"
+
+#include <webkit2/webkit2.h>
+
+namespace {
+struct Pending {
+    JSCValue* value = nullptr;
+    bool done = false;
+};
+
+// A JavaScript string literal for any text: no text can leave the literal it is put into.
+std::string JsString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '<':
+            out += "\\x3C";
+            break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string ToCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+std::string PropertyString(JSCValue* object, const char* name)
+{
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    std::string result;
+    if (v && jsc_value_is_string(v)) {
+        gchar* s = jsc_value_to_string(v);
+        result = s ? s : "";
+        g_free(s);
+    }
+    if (v)
+        g_object_unref(v);
+    return result;
+}
+
+template <class F>
+void ForEachItem(JSCValue* array, F&& each)
+{
+    if (!array || !jsc_value_is_array(array))
+        return;
+    JSCValue* lengthValue = jsc_value_object_get_property(array, "length");
+    const int length = jsc_value_to_int32(lengthValue);
+    g_object_unref(lengthValue);
+    for (int i = 0; i < length; ++i) {
+        JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
+        each(item);
+        g_object_unref(item);
+    }
+}
+
+// What the command ids of the browser's command group do in a WebKit page.
+constexpr const char* ColourCommandScript = R"JS(
+    var sel = window.getSelection();
+    if (!sel || sel.rangeCount == 0 || sel.isCollapsed) return false;
+    var wasOn = document.designMode == 'on';
+    if (!wasOn) document.designMode = 'on';
+    document.execCommand('styleWithCSS', false, true);
+    var ok = document.execCommand(command, false, '#' + argument);
+    if (!wasOn) document.designMode = 'off';
+    return ok;
+)JS";
+} // namespace
+
+WebKitDocument::WebKitDocument(WebKitWebView* view, std::chrono::milliseconds timeout) : m_view(view), m_timeout(timeout)
+{
+    g_object_ref(m_view);
+}
+
+WebKitDocument::~WebKitDocument()
+{
+    g_object_unref(m_view);
+}
+
+JSCValue* WebKitDocument::Evaluate(const std::string& functionBody)
+{
+    auto* pending = new Pending;
+    webkit_web_view_call_async_javascript_function(
+        m_view, functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* p = static_cast<Pending*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (error)
+                g_error_free(error);
+            if (p->done) { // the caller gave up waiting: nobody reads this answer
+                if (value)
+                    g_object_unref(value);
+                delete p;
+                return;
+            }
+            p->value = value;
+            p->done = true;
+        },
+        pending);
+    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
+    while (!pending->done && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(500);
+    }
+    if (!pending->done) {
+        pending->done = true; // the callback frees it when the answer comes late
+        return nullptr;
+    }
+    JSCValue* value = pending->value;
+    delete pending;
+    return value;
+}
+
+std::optional<std::string> WebKitDocument::EvaluateString(const std::string& functionBody)
+{
+    JSCValue* value = Evaluate(functionBody);
+    if (!value)
+        return std::nullopt;
+    std::optional<std::string> result;
+    if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)) {
+        gchar* s = jsc_value_to_string(value);
+        result = s ? s : "";
+        g_free(s);
+    } else if (jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
+        result = std::string();
+    }
+    g_object_unref(value);
+    return result;
+}
+
+std::string WebKitDocument::LocationHref()
+{
+    return EvaluateString("return document.location.href;").value_or("");
+}
+
+std::string WebKitDocument::Title()
+{
+    return EvaluateString("return document.title;").value_or("");
+}
+
+std::string WebKitDocument::Charset()
+{
+    return EvaluateString("return (document.characterSet || '').toLowerCase();").value_or("");
+}
+
+std::string WebKitDocument::SelectionHtml()
+{
+    return EvaluateString(R"JS(
+        var sel = window.getSelection();
+        if (!sel || sel.rangeCount == 0 || sel.isCollapsed) return '';
+        var box = document.createElement('div');
+        for (var i = 0; i < sel.rangeCount; i++) box.appendChild(sel.getRangeAt(i).cloneContents());
+        return box.innerHTML;)JS")
+        .value_or("");
+}
+
+std::string WebKitDocument::SelectionText()
+{
+    return ToCrLf(EvaluateString("var s = window.getSelection(); return s ? s.toString() : '';").value_or(""));
+}
+
+std::string WebKitDocument::BodyInnerHtml()
+{
+    return EvaluateString("return document.body ? document.body.innerHTML : '';").value_or("");
+}
+
+std::string WebKitDocument::BodyInnerText()
+{
+    return ToCrLf(EvaluateString("return document.body ? document.body.innerText : '';").value_or(""));
+}
+
+std::vector<HtmlElementInfo> WebKitDocument::BodyChildren()
+{
+    std::vector<HtmlElementInfo> children;
+    JSCValue* array = Evaluate(R"JS(
+        if (!document.body) return [];
+        return Array.from(document.body.children).map(function (e) {
+            return {tag: e.tagName.toUpperCase(), text: e.innerText || '', html: e.outerHTML};
+        });)JS");
+    ForEachItem(array, [&](JSCValue* item) {
+        children.push_back({PropertyString(item, "tag"), ToCrLf(PropertyString(item, "text")), PropertyString(item, "html")});
+    });
+    if (array)
+        g_object_unref(array);
+    return children;
+}
+
+std::vector<HtmlLinkedElement> WebKitDocument::LinkedElements(const std::string& collection, const std::string& attribute)
+{
+    std::vector<HtmlLinkedElement> items;
+    JSCValue* array = Evaluate("return Array.from(document." + collection + ").map(function (e) { return {url: e." +
+                               attribute + " || '', html: e.outerHTML}; });");
+    ForEachItem(array, [&](JSCValue* item) { items.push_back({PropertyString(item, "url"), PropertyString(item, "html")}); });
+    if (array)
+        g_object_unref(array);
+    return items;
+}
+
+std::vector<HtmlLinkedElement> WebKitDocument::Images()
+{
+    return LinkedElements("images", "src");
+}
+
+std::vector<HtmlLinkedElement> WebKitDocument::Links()
+{
+    return LinkedElements("links", "href");
+}
+
+int WebKitDocument::ImgTagCount()
+{
+    const auto count = EvaluateString("return document.getElementsByTagName('IMG').length;");
+    return count ? std::atoi(count->c_str()) : 0;
+}
+
+bool WebKitDocument::DesignMode()
+{
+    return EvaluateString("return document.designMode;").value_or("") == "on";
+}
+
+bool WebKitDocument::SetDesignMode(bool on)
+{
+    return EvaluateString(std::string("document.designMode = '") + (on ? "on" : "off") + "'; return document.designMode;")
+               .value_or("") == (on ? "on" : "off");
+}
+
+bool WebKitDocument::ExecCommand(const std::string& command, const std::string& value)
+{
+    return EvaluateString("return document.execCommand(" + JsString(command) + ", false, " + JsString(value) + ");")
+               .value_or("") == "true";
+}
+
+std::string WebKitDocument::QueryCommandValue(const std::string& command)
+{
+    return EvaluateString("return String(document.queryCommandValue(" + JsString(command) + "));").value_or("");
+}
+
+bool WebKitDocument::QueryCommandSupported(const std::string& command)
+{
+    return EvaluateString("return document.queryCommandSupported(" + JsString(command) + ");").value_or("") == "true";
+}
+
+bool WebKitDocument::Exec(int commandId, const std::string& argument)
+{
+    auto colour = [&](const char* command) {
+        return EvaluateString(std::string("var command = '") + command + "', argument = " + JsString(argument) + ";" +
+                              ColourCommandScript)
+                   .value_or("") == "true";
+    };
+    switch (commandId) {
+    case CmdForeColor:
+        return colour("foreColor");
+    case CmdBackColor:
+        return colour("hiliteColor");
+    case CmdClearSelection:
+        return EvaluateString("var s = window.getSelection(); if (s) s.removeAllRanges(); return true;").value_or("") ==
+               "true";
+    case CmdSelectAll:
+        return EvaluateString("if (!document.body) return false; window.getSelection().selectAllChildren(document.body);"
+                              " return true;")
+                   .value_or("") == "true";
+    case CmdCut:
+        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_CUT);
+        return true;
+    case CmdCopy:
+        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_COPY);
+        return true;
+    case CmdPaste:
+        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_PASTE);
+        return true;
+    default:
+        return false;
+    }
+}

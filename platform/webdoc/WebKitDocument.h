@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HtmlDocument.h"
+
+#include <chrono>
+#include <optional>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _JSCValue JSCValue;
+
+// The document shown in a WebKitWebView. Every call runs a short script in the page and waits for
+// its answer in a nested main-loop iteration, bounded so that a hung web process cannot freeze the
+// window: a call that times out gives the neutral result.
+class WebKitDocument : public HtmlDocument {
+public:
+    explicit WebKitDocument(WebKitWebView* view, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    ~WebKitDocument() override;
+    WebKitDocument(const WebKitDocument&) = delete;
+    WebKitDocument& operator=(const WebKitDocument&) = delete;
+
+    WebKitWebView* View() const { return m_view; }
+
+    std::string LocationHref() override;
+    std::string Title() override;
+    std::string Charset() override;
+    std::string SelectionHtml() override;
+    std::string SelectionText() override;
+    std::string BodyInnerHtml() override;
+    std::string BodyInnerText() override;
+    std::vector<HtmlElementInfo> BodyChildren() override;
+    std::vector<HtmlLinkedElement> Images() override;
+    std::vector<HtmlLinkedElement> Links() override;
+    int ImgTagCount() override;
+    bool DesignMode() override;
+    bool SetDesignMode(bool on) override;
+    bool ExecCommand(const std::string& command, const std::string& value) override;
+    std::string QueryCommandValue(const std::string& command) override;
+    bool QueryCommandSupported(const std::string& command) override;
+    bool Exec(int commandId, const std::string& argument = {}) override;
+
+    // Runs a script (the body of a function; its "return" value is the result) and waits for it.
+    // Empty when the script failed or timed out. The caller owns the returned value (g_object_unref).
+    JSCValue* Evaluate(const std::string& functionBody);
+    std::optional<std::string> EvaluateString(const std::string& functionBody);
+
+private:
+    std::vector<HtmlLinkedElement> LinkedElements(const std::string& collection, const std::string& attribute);
+
+    WebKitWebView* m_view;
+    std::chrono::milliseconds m_timeout;
+};

@@ -1,0 +1,143 @@
+#include "TestEnvironment.h"
+#include "WebKitDocument.h"
+#include "WebViews.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace {
+class WebKitDocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    }
+
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+        m_window = gtk_offscreen_window_new();
+        m_view = WebViews::Create();
+        gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+        gtk_widget_show_all(m_window);
+        m_doc = std::make_unique<WebKitDocument>(m_view, std::chrono::seconds(10));
+    }
+
+    void TearDown() override
+    {
+        m_doc.reset();
+        if (m_window)
+            gtk_widget_destroy(m_window);
+    }
+
+    void Load(const std::string& html, const std::string& base = "http://example.test/dir/page.html")
+    {
+        ASSERT_TRUE(WebViews::LoadHtmlAndWait(m_view, html, base));
+    }
+
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    std::unique_ptr<WebKitDocument> m_doc;
+};
+
+const char* const Page = R"(<html><head><title>Trip &amp; Notes</title></head><body>
+<h1>Heading</h1><p>First <b>bold</b> line<br>second line</p>
+<img src="pics/a.png" alt="a"><a href="../other.html">link</a><area href="#x">
+<div><img src="http://img.test/b.jpg"></div><script>document.title = 'changed';</script>
+</body></html>)";
+} // namespace
+
+TEST_F(WebKitDocumentTest, ReadsThePageFacts)
+{
+    Load(Page);
+    EXPECT_EQ(m_doc->LocationHref(), "http://example.test/dir/page.html");
+    EXPECT_EQ(m_doc->Title(), "Trip & Notes") << "page scripts must not run";
+    EXPECT_EQ(m_doc->Charset(), "utf-8");
+    EXPECT_EQ(m_doc->ImgTagCount(), 2);
+
+    const auto images = m_doc->Images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].url, "http://example.test/dir/pics/a.png");
+    EXPECT_EQ(images[0].outerHtml, R"(<img src="pics/a.png" alt="a">)");
+    EXPECT_EQ(images[1].url, "http://img.test/b.jpg");
+
+    const auto links = m_doc->Links();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].url, "http://example.test/other.html");
+    EXPECT_EQ(links[1].url, "http://example.test/dir/page.html#x");
+
+    const std::string text = m_doc->BodyInnerText();
+    EXPECT_NE(text.find("First bold line\r\nsecond line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("changed"), std::string::npos);
+
+    const auto children = m_doc->BodyChildren();
+    ASSERT_GE(children.size(), 4u);
+    EXPECT_EQ(children[0].tagName, "H1");
+    EXPECT_EQ(children[0].innerText, "Heading");
+    EXPECT_EQ(children[1].tagName, "P");
+    EXPECT_NE(m_doc->BodyInnerHtml().find("<b>bold</b>"), std::string::npos);
+}
+
+TEST_F(WebKitDocumentTest, CharsetOfALocalPageComesFromItsMeta)
+{
+    const auto file = TestEnvironment::Root() / "cyr.html";
+    // "Привет" in windows-1251.
+    TestEnvironment::WriteFile(file, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                     "charset=windows-1251\"><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></head><body>x</body></html>");
+    ASSERT_TRUE(WebViews::LoadUriAndWait(m_view, "file://" + file.string()));
+    EXPECT_EQ(m_doc->Charset(), "windows-1251");
+    EXPECT_EQ(m_doc->Title(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+}
+
+TEST_F(WebKitDocumentTest, SelectionMarkingAndClearing)
+{
+    Load("<html><body><p id=p>Mark these words</p></body></html>");
+    EXPECT_EQ(m_doc->SelectionHtml(), "");
+    ASSERT_TRUE(m_doc->Exec(HtmlDocument::CmdSelectAll));
+    EXPECT_NE(m_doc->SelectionHtml().find("Mark these words"), std::string::npos);
+    EXPECT_EQ(m_doc->SelectionText(), "Mark these words");
+
+    EXPECT_TRUE(m_doc->Exec(HtmlDocument::CmdForeColor, "0000FF"));
+    EXPECT_TRUE(m_doc->Exec(HtmlDocument::CmdBackColor, "FFFF00"));
+    EXPECT_TRUE(m_doc->Exec(HtmlDocument::CmdClearSelection));
+    EXPECT_EQ(m_doc->SelectionText(), "");
+    EXPECT_FALSE(m_doc->DesignMode()) << "marking leaves a read-only page read-only";
+
+    const std::string html = m_doc->BodyInnerHtml();
+    EXPECT_NE(html.find("rgb(255, 255, 0)"), std::string::npos) << html;
+    EXPECT_NE(html.find("rgb(0, 0, 255)"), std::string::npos) << html;
+    EXPECT_FALSE(m_doc->Exec(HtmlDocument::CmdForeColor, "FF0000")) << "nothing selected any more";
+    EXPECT_FALSE(m_doc->Exec(9999));
+}
+
+TEST_F(WebKitDocumentTest, EditingCommandsInDesignMode)
+{
+    Load("<html><body><p>plain text</p></body></html>");
+    ASSERT_TRUE(m_doc->SetDesignMode(true));
+    EXPECT_TRUE(m_doc->DesignMode());
+    ASSERT_TRUE(m_doc->Exec(HtmlDocument::CmdSelectAll));
+    EXPECT_TRUE(m_doc->QueryCommandSupported("Bold"));
+    EXPECT_EQ(m_doc->QueryCommandValue("Bold"), "false");
+    EXPECT_TRUE(m_doc->ExecCommand("Bold", ""));
+    EXPECT_EQ(m_doc->QueryCommandValue("Bold"), "true");
+    EXPECT_NE(m_doc->BodyInnerHtml().find("<b>plain text</b>"), std::string::npos);
+    // Quotes and script breakers in values stay inside the string they were put in.
+    EXPECT_FALSE(m_doc->ExecCommand("x\"); document.body.innerHTML = ('", ""));
+    EXPECT_NE(m_doc->BodyInnerHtml().find("plain text"), std::string::npos);
+    ASSERT_TRUE(m_doc->SetDesignMode(false));
+    EXPECT_FALSE(m_doc->DesignMode());
+}
+
+TEST_F(WebKitDocumentTest, AScriptThatNeverAnswersTimesOut)
+{
+    Load("<html><body>x</body></html>");
+    WebKitDocument impatient(m_view, std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(impatient.EvaluateString("return new Promise(function () {});").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(impatient.Title(), "") << "an empty page has no title";
+    EXPECT_EQ(m_doc->BodyInnerText(), "x");
+}
