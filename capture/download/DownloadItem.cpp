@@ -1,0 +1,26 @@
+#include "DownloadItem.h"
+
+#include <curl/curl.h>
+
+void TDownloadItem::Abort()
+{
+    Aborted = true;
+    std::lock_guard lock(m_handleLock);
+    if (m_transfer)
+        curl_multi_wakeup(static_cast<CURLM*>(m_transfer));
+}
+
+void TDownloadItem::Reset()
+{
+    std::string().swap(Data);
+    ErrorCode = 0;
+    ErrorText.clear();
+    Percent = 0;
+    Size = 0;
+    Aborted = false;
+    ContentType.clear();
+    Location.clear();
+    LastModified = {};
+    CookiesIn.clear();
+    State = StateWaiting;
+}

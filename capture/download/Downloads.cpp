@@ -1,0 +1,195 @@
+#include "Downloads.h"
+
+#include "DProcessThread.h"
+#include "ProcessDownloadThread.h"
+
+#include <algorithm>
+
+TDownloads::TDownloads() = default;
+
+TDownloads::~TDownloads()
+{
+    Stop();
+}
+
+TDownloadItem& TDownloads::Add()
+{
+    std::lock_guard lock(m_listLock);
+    return *m_items.emplace_back(std::make_unique<TDownloadItem>());
+}
+
+int TDownloads::Count() const
+{
+    std::lock_guard lock(m_listLock);
+    return static_cast<int>(m_items.size());
+}
+
+TDownloadItem& TDownloads::operator[](int index)
+{
+    std::lock_guard lock(m_listLock);
+    return *m_items.at(static_cast<std::size_t>(index));
+}
+
+void TDownloads::Clear()
+{
+    Stop();
+    std::lock_guard lock(m_listLock);
+    m_items.clear();
+    m_removals.clear();
+    m_cursor = -1;
+}
+
+void TDownloads::SetItemEvent(TItemEvent callback, void* data)
+{
+    std::lock_guard lock(m_eventLock);
+    m_itemEvent = std::move(callback);
+    m_itemEventData = data;
+}
+
+void TDownloads::Start()
+{
+    Stop();
+    {
+        std::lock_guard lock(m_listLock);
+        m_bytesReceived = 0;
+        m_firstDataMs = -1;
+        m_cursor = -1;
+        m_stopping = false;
+        m_removals.clear();
+        m_runStart = std::chrono::steady_clock::now();
+    }
+    {
+        std::lock_guard lock(m_runLock);
+        m_runActive = true;
+    }
+    m_runThread = std::make_unique<TDProcessThread>(*this);
+}
+
+void TDownloads::Stop()
+{
+    RequestStop();
+    // The worker that raised the event we are called from waits for us: only ask.
+    if (!m_sync.InCall())
+        WaitForRunEnd();
+}
+
+void TDownloads::Reset()
+{
+    std::uint8_t finished = StateFinished;
+    m_state.compare_exchange_strong(finished, StateIdle);
+}
+
+int TDownloads::Cursor() const
+{
+    std::lock_guard lock(m_listLock);
+    return m_cursor;
+}
+
+void TDownloads::RequestStop()
+{
+    {
+        std::lock_guard lock(m_runLock);
+        if (!m_runActive)
+            return;
+    }
+    m_stopping = true;
+    std::lock_guard lock(m_listLock);
+    for (auto& item : m_items)
+        item->Abort();
+    for (auto& worker : m_workers)
+        worker->Terminate();
+}
+
+void TDownloads::WaitForRunEnd()
+{
+    std::unique_lock lock(m_runLock);
+    while (m_runActive) {
+        // Workers may be waiting for the main thread: serve them while we wait.
+        lock.unlock();
+        m_sync.ProcessPending();
+        lock.lock();
+        m_runEnded.wait_for(lock, std::chrono::milliseconds(2), [this] { return !m_runActive; });
+    }
+    lock.unlock();
+    m_runThread.reset();
+}
+
+TDownloadItem* TDownloads::NextItem()
+{
+    std::lock_guard lock(m_listLock);
+    if (m_stopping)
+        return nullptr;
+    RemoveQueuedItems();
+    if (m_cursor + 1 >= static_cast<int>(m_items.size()))
+        return nullptr;
+    TDownloadItem& item = *m_items[static_cast<std::size_t>(++m_cursor)];
+    item.Options.Assign(Options);
+    return &item;
+}
+
+bool TDownloads::WorkerEnded()
+{
+    std::lock_guard lock(m_listLock);
+    if (--m_activeWorkers > 0)
+        return false;
+    // The last worker out ends the run for everybody.
+    m_stopping = true;
+    return true;
+}
+
+void TDownloads::RemoveQueuedItems()
+{
+    for (TDownloadItem* removal : m_removals) {
+        auto found = std::find_if(m_items.begin(), m_items.end(), [removal](const auto& item) { return item.get() == removal; });
+        if (found == m_items.end())
+            continue;
+        if (found - m_items.begin() <= m_cursor)
+            --m_cursor;
+        m_items.erase(found);
+    }
+    m_removals.clear();
+}
+
+void TDownloads::QueueRemoval(TDownloadItem& item)
+{
+    std::lock_guard lock(m_listLock);
+    m_removals.push_back(&item);
+}
+
+void TDownloads::AddReceived(std::size_t bytes)
+{
+    m_bytesReceived += static_cast<std::int64_t>(bytes);
+    if (m_firstDataMs < 0) {
+        std::int64_t none = -1;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_runStart);
+        m_firstDataMs.compare_exchange_strong(none, elapsed.count());
+    }
+}
+
+void TDownloads::RaiseItemEvent(TDownloadItem& item, bool throttled)
+{
+    if (throttled && m_sync.Pending())
+        return;
+    std::unique_lock dispatch(m_dispatchLock, std::defer_lock);
+    if (throttled) {
+        if (!dispatch.try_lock())
+            return;
+    } else {
+        dispatch.lock();
+    }
+    TItemEvent callback;
+    void* data = nullptr;
+    {
+        std::lock_guard lock(m_eventLock);
+        callback = m_itemEvent;
+        data = m_itemEventData;
+    }
+    if (!callback || m_stopping)
+        return;
+    try {
+        m_sync.Synchronize([&] { callback(data, item); });
+    } catch (...) {
+        // The caller's handler failed; the download goes on.
+    }
+}

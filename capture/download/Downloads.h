@@ -1,0 +1,114 @@
+#pragma once
+
+#include "DownloadItem.h"
+#include "IBTSyncObject.h"
+#include "InternetOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TDProcessThread;
+class TProcessDownloadThread;
+
+// A collection of download items fetched in parallel by worker threads. Create, use and
+// destroy it on the main thread: its events arrive there while the worker waits, so that
+// thread must keep iterating its GLib main context during a run (see TIBTSyncObject).
+class TDownloads {
+public:
+    enum : std::uint8_t { StateIdle = 0, StateRunning = 1, StateFinished = 2 };
+    static constexpr int MaxWorkers = 30;
+    static constexpr std::int64_t DefaultMaxDataSize = std::int64_t(256) << 20;
+
+    using TItemEvent = std::function<void(void* data, TDownloadItem& item)>;
+
+    TInternetOptions Options;
+    // Workers started per run: at most MaxWorkers, at least one.
+    int WorkerCount = 8;
+    // Bytes kept per item; an item whose body is larger fails instead of exhausting memory.
+    std::int64_t MaxDataSize = DefaultMaxDataSize;
+    // Called on the main thread when a run has ended.
+    std::function<void()> FinishedEvent;
+
+    TDownloads();
+    // Stops a run and waits for its threads.
+    ~TDownloads();
+    TDownloads(const TDownloads&) = delete;
+    TDownloads& operator=(const TDownloads&) = delete;
+
+    TDownloadItem& Add();
+    int Count() const;
+    TDownloadItem& operator[](int index);
+    // Stops a run first: items are never freed under a worker.
+    void Clear();
+
+    // The callback runs on the main thread for each item event, with data as its first argument.
+    void SetItemEvent(TItemEvent callback, void* data);
+
+    // Ends the previous run, then starts a new one.
+    void Start();
+    // Aborts every item of a running run and waits until its threads have ended (a call from
+    // inside an event only requests the stop, since the event's worker waits for it).
+    void Stop();
+    // Finished becomes idle.
+    void Reset();
+
+    std::uint8_t State() const { return m_state; }
+    bool Stopping() const { return m_stopping; }
+    // Index of the last item handed to a worker; -1 before a run.
+    int Cursor() const;
+    // Statistics of the current or last run.
+    std::int64_t BytesReceived() const { return m_bytesReceived; }
+    // Time from the start of the run to the first data; negative when none came.
+    std::chrono::milliseconds TimeToFirstData() const { return std::chrono::milliseconds(m_firstDataMs.load()); }
+    // Workers started by the current or last run.
+    int WorkersStarted() const { return m_workersStarted; }
+
+private:
+    friend class TDProcessThread;
+    friend class TProcessDownloadThread;
+    friend class TItemTransfer;
+
+    // Called by the threads.
+    void Run();
+    TDownloadItem* NextItem();
+    bool WorkerEnded();
+    void RemoveQueuedItems();
+    void QueueRemoval(TDownloadItem& item);
+    void AddReceived(std::size_t bytes);
+    // throttled: a progress event, dropped while an earlier one is still waiting for the main thread.
+    void RaiseItemEvent(TDownloadItem& item, bool throttled);
+
+    void RequestStop();
+    void WaitForRunEnd();
+
+    mutable std::mutex m_listLock; // items, cursor, removal list, workers
+    std::vector<std::unique_ptr<TDownloadItem>> m_items;
+    std::vector<TDownloadItem*> m_removals;
+    int m_cursor = -1;
+    std::vector<std::unique_ptr<TProcessDownloadThread>> m_workers;
+    int m_activeWorkers = 0;
+
+    std::mutex m_dispatchLock; // one event at a time
+    std::mutex m_eventLock;    // the callback and its datum
+    TItemEvent m_itemEvent;
+    void* m_itemEventData = nullptr;
+
+    std::atomic<std::uint8_t> m_state{StateIdle};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::int64_t> m_bytesReceived{0};
+    std::atomic<std::int64_t> m_firstDataMs{-1};
+    std::atomic<int> m_workersStarted{0};
+    std::chrono::steady_clock::time_point m_runStart;
+
+    TIBTSyncObject m_sync;
+    std::mutex m_runLock;
+    std::condition_variable m_runEnded;
+    bool m_runActive = false;
+    std::unique_ptr<TDProcessThread> m_runThread;
+};

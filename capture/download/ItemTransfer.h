@@ -1,0 +1,58 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDownloads;
+class TDownloadItem;
+
+// Fetches one item with libcurl: one easy handle in a multi handle of its own, so that a stop
+// can wake the transfer at once. Fills the item's answer fields, or ErrorCode and ErrorText.
+class TItemTransfer {
+public:
+    TItemTransfer(TDownloadItem& item, TDownloads& owner);
+    ~TItemTransfer();
+    TItemTransfer(const TItemTransfer&) = delete;
+    TItemTransfer& operator=(const TItemTransfer&) = delete;
+
+    void Run();
+
+private:
+    enum class Scheme { Http, Ftp, Other };
+
+    bool Prepare();
+    void SetRequestOptions(const std::string& path);
+    CURLcode Perform();
+    void Finish(CURLcode result);
+    // Status, type filter, cookies, length and date of the answer, once its headers are in.
+    bool TakeAnswer();
+    std::string AnswerHeader(std::string_view name) const;
+    void Fail(int code, std::string text);
+    bool StopRequested() const;
+    void Touch() { m_lastActivity = std::chrono::steady_clock::now(); }
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+
+    TDownloadItem& m_item;
+    TDownloads& m_owner;
+    CURL* m_easy = nullptr;
+    CURLM* m_multi = nullptr;
+    curl_slist* m_requestHeaders = nullptr;
+    Scheme m_scheme = Scheme::Other;
+    std::vector<std::string> m_answerHeaders; // of the latest answer, when redirects are followed
+    std::string m_lastServerLine;             // the server's last response line (FTP)
+    bool m_failed = false;
+    bool m_answerTaken = false;
+    bool m_sizeOnlyDone = false;
+    std::int64_t m_length = -1;
+    curl_off_t m_uploaded = 0;
+    std::chrono::milliseconds m_receiveTimeout{0};
+    std::chrono::steady_clock::time_point m_lastActivity;
+    std::chrono::steady_clock::time_point m_lastEvent;
+};

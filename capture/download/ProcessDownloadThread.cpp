@@ -1,0 +1,52 @@
+#include "ProcessDownloadThread.h"
+
+#include "Downloads.h"
+#include "InternetErrors.h"
+#include "ItemTransfer.h"
+
+TProcessDownloadThread::TProcessDownloadThread(TDownloads& owner)
+    : m_owner(owner), m_thread([this](std::stop_token stop) { Execute(stop); })
+{
+}
+
+void TProcessDownloadThread::WaitFor()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TProcessDownloadThread::Execute(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        TDownloadItem* item = m_owner.NextItem();
+        if (!item)
+            break;
+        if (!item->Aborted)
+            ProcessItem(*item);
+    }
+    m_owner.WorkerEnded();
+}
+
+void TProcessDownloadThread::ProcessItem(TDownloadItem& item)
+{
+    item.Aborted = false;
+    item.State = TDownloadItem::StateRunning;
+    m_owner.RaiseItemEvent(item, false);
+
+    try {
+        TItemTransfer(item, m_owner).Run();
+    } catch (const std::exception& failure) {
+        item.ErrorCode = InternetErrors::GeneralFailure;
+        item.ErrorText = failure.what();
+    } catch (...) {
+        item.ErrorCode = InternetErrors::GeneralFailure;
+        item.ErrorText = "Unknown failure";
+    }
+
+    item.State = item.ErrorCode == 0 ? TDownloadItem::StateDone : TDownloadItem::StateFailed;
+    item.Percent = 100;
+    if (!item.Aborted)
+        m_owner.RaiseItemEvent(item, false);
+    if (item.RemoveWhenDone)
+        m_owner.QueueRemoval(item);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <thread>
+
+class TDownloads;
+class TDownloadItem;
+
+// A worker of a run: takes the next item of the collection and fetches it, until none is left
+// or the run is stopped. Joined when destroyed.
+class TProcessDownloadThread {
+public:
+    explicit TProcessDownloadThread(TDownloads& owner);
+
+    void Terminate() { m_thread.request_stop(); }
+    void WaitFor();
+
+private:
+    void Execute(std::stop_token stop);
+    void ProcessItem(TDownloadItem& item);
+
+    TDownloads& m_owner;
+    std::jthread m_thread;
+};
