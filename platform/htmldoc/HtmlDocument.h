@@ -63,6 +63,8 @@ public:
     // document.images and document.links (A and AREA elements with an href), in document order.
     virtual std::vector<HtmlLinkedElement> Images() = 0;
     virtual std::vector<HtmlLinkedElement> Links() = 0;
+    // INPUT elements of type image (absolute src), in document order: their pictures are part of a page too.
+    virtual std::vector<HtmlLinkedElement> ImageInputs() = 0;
     // The number of IMG elements in the whole document (all.tags("IMG").length).
     virtual int ImgTagCount() = 0;
 

@@ -1,5 +1,7 @@
 #include "OfflineDocument.h"
 
+#include <strings.h>
+
 #include "GumboTree.h"
 #include "HtmlCharset.h"
 #include "UriReference.h"
@@ -314,6 +316,25 @@ std::vector<HtmlLinkedElement> OfflineDocument::Links()
         links.clear();
     }
     return links;
+}
+
+std::vector<HtmlLinkedElement> OfflineDocument::ImageInputs()
+{
+    std::vector<HtmlLinkedElement> inputs;
+    try {
+        std::string base = BaseUrl();
+        ForEachElement(m_output->document, [&](const GumboNode* node) {
+            const char* type = GumboTree::IsHtml(node, GUMBO_TAG_INPUT) ? GumboTree::Attribute(node, "type") : nullptr;
+            if (type && strcasecmp(type, "image") == 0) {
+                const char* src = GumboTree::Attribute(node, "src");
+                inputs.push_back({src ? UriReference::Resolve(base, src) : std::string{}, GumboTree::OuterHtml(node)});
+            }
+            return true;
+        });
+    } catch (...) {
+        inputs.clear();
+    }
+    return inputs;
 }
 
 int OfflineDocument::ImgTagCount()

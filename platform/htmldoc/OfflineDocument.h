@@ -46,6 +46,7 @@ public:
     std::vector<HtmlElementInfo> BodyChildren() override;
     std::vector<HtmlLinkedElement> Images() override;
     std::vector<HtmlLinkedElement> Links() override;
+    std::vector<HtmlLinkedElement> ImageInputs() override;
     int ImgTagCount() override;
     bool DesignMode() override;
     bool SetDesignMode(bool on) override;

@@ -236,6 +236,11 @@ std::vector<HtmlLinkedElement> WebKitDocument::Links()
     return LinkedElements("links", "href");
 }
 
+std::vector<HtmlLinkedElement> WebKitDocument::ImageInputs()
+{
+    return LinkedElements("querySelectorAll('input[type=image i]')", "src");
+}
+
 int WebKitDocument::ImgTagCount()
 {
     const auto count = EvaluateString("return document.getElementsByTagName('IMG').length;");
