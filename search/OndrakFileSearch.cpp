@@ -1,0 +1,588 @@
+#include "OndrakFileSearch.h"
+
+#include "CaseFold.h"
+#include "FileFormats.h"
+#include "FileMasks.h"
+#include "IBTSyncObject.h"
+#include "RegionalFormats.h"
+#include "SearchKeywords.h"
+#include "Ui.h"
+
+#include <glib.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+namespace {
+
+// A reusable byte buffer that stays readable and writable FileFormats::Padding bytes past what it
+// is asked to hold, so the block-wise scans may run over the end.
+class Buffer {
+public:
+    char* Reserve(std::size_t size)
+    {
+        const std::size_t needed = size + size / 2 + FileFormats::Padding;
+        if (needed > m_capacity) {
+            m_capacity = std::max(needed, m_capacity * 2);
+            m_data = std::make_unique<char[]>(m_capacity);
+        }
+        return m_data.get();
+    }
+    char* Data() { return m_data.get(); }
+    std::size_t Capacity() const { return m_capacity; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// Read-only as the user sees it: no write permission for the class of users the user belongs to.
+bool IsReadOnly(const struct statx& st)
+{
+    const uid_t uid = ::geteuid();
+    if (st.stx_uid == uid)
+        return (st.stx_mode & S_IWUSR) == 0;
+    if (st.stx_gid == ::getegid())
+        return (st.stx_mode & S_IWGRP) == 0;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == st.stx_gid)
+            return (st.stx_mode & S_IWGRP) == 0;
+    return (st.stx_mode & S_IWOTH) == 0;
+}
+
+double ToDateTime(const struct statx_timestamp& t)
+{
+    return RegionalFormats::FromTimeT(static_cast<std::time_t>(t.tv_sec));
+}
+
+// A bound without time of day compares by date only.
+bool WithinBounds(double value, double from, double to)
+{
+    if (from != 0) {
+        const bool dateOnly = from == std::floor(from);
+        if ((dateOnly ? std::floor(value) : value) < from)
+            return false;
+    }
+    if (to != 0) {
+        const bool dateOnly = to == std::floor(to);
+        if ((dateOnly ? std::floor(value) : value) > to)
+            return false;
+    }
+    return true;
+}
+
+std::string WithSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (path.empty())
+        return std::filesystem::current_path().string();
+    return std::filesystem::absolute(path).string();
+}
+
+} // namespace
+
+struct TSearchRun {
+    // Working copies of the settings.
+    std::vector<std::string> entries;
+    bool includeSubfolders = true;
+    bool ignoreCase = true;
+    bool useFileFormats = true;
+    bool unicode = false;
+    bool threaded = false;
+    std::vector<std::string> excludeMasks;
+    std::unique_ptr<SearchKeywords::Pattern> namePattern;
+    int attributes = 0;
+    bool exactAttributes = false;
+    double createdFrom = 0, createdTo = 0, modifiedFrom = 0, modifiedTo = 0, accessedFrom = 0, accessedTo = 0;
+    std::int64_t minSize = 0, maxSize = 0;
+    // The text condition: none, or one of the two matchers; with keywords that hold nothing to look
+    // for, nothing matches.
+    bool textCondition = false;
+    std::unique_ptr<SearchKeywords::Matcher> matcher;
+    std::unique_ptr<SearchKeywords::RegexMatcher> regexMatcher;
+
+    // Per-run buffers: the file's bytes and its extracted text.
+    Buffer file, text;
+    // Names of a folder being listed, one arena per depth so recursion keeps the parent's.
+    struct Entry {
+        std::size_t offset, length;
+        unsigned char type;
+    };
+    struct Listing {
+        std::string names;
+        std::vector<Entry> entries;
+    };
+    std::deque<Listing> listings; // a deque: growing it keeps the parents' listings in place
+    const TSearchThread* thread = nullptr;
+};
+
+namespace {
+
+using FolderReport = std::function<void(const std::string& folder, bool& skip)>;
+using FileReport = std::function<void(const std::string& folder, const TSearchRec& entry)>;
+
+// The search loop over the working list: listing, file test and content search.
+class Walker {
+public:
+    Walker(TSearchRun& run, const std::atomic<bool>& cancel, FolderReport folder, FileReport file)
+        : m_run(run), m_cancel(cancel), m_reportFolder(std::move(folder)), m_reportFile(std::move(file))
+    {
+    }
+
+    bool StopRequested() const { return m_cancel || (m_run.thread != nullptr && m_run.thread->Terminated()); }
+
+    // One working entry: a folder path followed by a name mask.
+    void SearchEntry(const std::string& entry)
+    {
+        const std::size_t slash = entry.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
+        std::string mask = entry.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (mask.empty())
+            mask = "*.*";
+        SearchFolder(WithSlash(Absolute(folder)), mask, 0);
+    }
+
+private:
+    void SearchFolder(const std::string& dir, const std::string& mask, std::size_t depth)
+    {
+        if (StopRequested())
+            return;
+        const std::string folder = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+        bool skip = false;
+        m_reportFolder(folder, skip);
+        if (skip || StopRequested())
+            return;
+
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return; // gone or not readable: nothing to search here
+        std::unique_ptr<DIR, DirCloser> handle(::fdopendir(fd));
+        if (!handle) {
+            ::close(fd);
+            return;
+        }
+        if (m_run.listings.size() <= depth)
+            m_run.listings.resize(depth + 1);
+        auto& listing = m_run.listings[depth];
+        listing.names.clear();
+        listing.entries.clear();
+        while (const dirent* e = ::readdir(handle.get())) {
+            if (StopRequested())
+                return;
+            const std::size_t length = std::strlen(e->d_name);
+            if (e->d_name[0] == '.')
+                continue; // hidden, and "." and ".."
+            listing.entries.push_back({listing.names.size(), length, e->d_type});
+            listing.names.append(e->d_name, length);
+        }
+        const auto nameOf = [&](const TSearchRun::Entry& entry) {
+            return std::string_view(listing.names).substr(entry.offset, entry.length);
+        };
+        // Name order, as the store's own listings give it.
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [&](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
+
+        for (const auto& entry : listing.entries) {
+            if (StopRequested())
+                return;
+            const std::string_view name = nameOf(entry);
+            if (!FileMasks::MatchesListing(name, mask))
+                continue;
+            TSearchRec rec;
+            if (TestEntry(::dirfd(handle.get()), dir, name, rec))
+                m_reportFile(folder, rec);
+        }
+        if (!m_run.includeSubfolders)
+            return;
+        for (const auto& entry : listing.entries) {
+            if (StopRequested())
+                return;
+            const std::string_view name = nameOf(entry);
+            // Symbolic links to folders are not followed, so a link cannot lead the walk in circles.
+            bool isDir = entry.type == DT_DIR;
+            if (entry.type == DT_UNKNOWN) {
+                struct stat st;
+                isDir = ::fstatat(::dirfd(handle.get()), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+            }
+            if (isDir)
+                SearchFolder(dir + std::string(name) + '/', mask, depth + 1);
+        }
+    }
+
+    // The file test, in its order; fills rec for an entry that passes.
+    bool TestEntry(int dirFd, const std::string& dir, std::string_view name, TSearchRec& rec)
+    {
+        if (StopRequested())
+            return false;
+        m_path.assign(dir).append(name);
+        m_name.assign(name);
+        if (m_run.namePattern) {
+            if (!m_run.namePattern->Find(m_run.includeSubfolders ? m_path : m_name))
+                return false;
+        } else {
+            for (const auto& mask : m_run.excludeMasks)
+                if (FileMasks::MatchesExclusion(m_path, mask))
+                    return false;
+        }
+
+        struct statx st;
+        if (::statx(dirFd, m_name.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+            return false; // vanished meanwhile
+        const bool isDir = S_ISDIR(st.stx_mode);
+        int attr = isDir ? saDirectory : S_ISREG(st.stx_mode) ? saArchive : 0;
+        if (IsReadOnly(st))
+            attr |= saReadOnly;
+        if (m_run.exactAttributes ? attr != m_run.attributes : attr != 0 && (attr & m_run.attributes) == 0)
+            return false;
+
+        const auto size = static_cast<std::int64_t>(st.stx_size);
+        if (!isDir && ((m_run.minSize > 0 && size < m_run.minSize) || (m_run.maxSize > 0 && size > m_run.maxSize)))
+            return false;
+
+        const double created = ToDateTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime);
+        const double accessed = ToDateTime(st.stx_atime);
+        const double modified = ToDateTime(st.stx_mtime);
+        if (!WithinBounds(created, m_run.createdFrom, m_run.createdTo) ||
+            !WithinBounds(accessed, m_run.accessedFrom, m_run.accessedTo) ||
+            !WithinBounds(modified, m_run.modifiedFrom, m_run.modifiedTo))
+            return false;
+
+        if (!isDir && m_run.textCondition && !TestText(dirFd, st))
+            return false;
+
+        rec.Name = m_name;
+        rec.Size = size;
+        rec.Attr = attr;
+        rec.CreationTime = created;
+        rec.LastAccessTime = accessed;
+        rec.LastWriteTime = modified;
+        return true;
+    }
+
+    // The content search: a file that cannot be read, or yields no text, fails.
+    bool TestText(int dirFd, const struct statx& st)
+    {
+        if (!S_ISREG(st.stx_mode) || (!m_run.matcher && !m_run.regexMatcher))
+            return false;
+        using FileFormats::Format;
+        // Without file formats every file is searched as its bytes; with them, only the formats
+        // that have an extraction yield text.
+        const Format format = m_run.useFileFormats ? FileFormats::FormatOf(m_name) : Format::Unknown;
+        if (m_run.useFileFormats && format != Format::Html && format != Format::Sound)
+            return false;
+        FileHandle file(::openat(dirFd, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (file.Get() < 0)
+            return false;
+
+        const bool fold = m_run.ignoreCase && !m_run.unicode;
+        std::string_view text;
+        if (format == Format::Sound) {
+            if (st.stx_size < FileFormats::Id3TagSize)
+                return false;
+            char tag[FileFormats::Id3TagSize];
+            if (::pread(file.Get(), tag, sizeof tag, static_cast<off_t>(st.stx_size - sizeof tag)) !=
+                static_cast<ssize_t>(sizeof tag))
+                return false;
+            m_id3 = FileFormats::Id3Text(std::string_view(tag, sizeof tag));
+            text = m_id3;
+            if (fold) {
+                char* out = m_run.text.Reserve(text.size());
+                text = std::string_view(out, FileFormats::FoldText(text, out));
+            }
+        } else {
+            std::size_t size;
+            if (!ReadAll(file.Get(), static_cast<std::size_t>(st.stx_size), size))
+                return false;
+            const std::string_view bytes(m_run.file.Data(), size);
+            if (format == Format::Html) {
+                char* out = m_run.text.Reserve(size);
+                std::size_t start = 0;
+                const std::size_t length = FileFormats::StripHtml(bytes, fold, out, &start);
+                text = std::string_view(out + start, length);
+            } else if (fold) {
+                char* out = m_run.text.Reserve(size);
+                text = std::string_view(out, FileFormats::FoldText(bytes, out));
+            } else {
+                text = bytes;
+            }
+        }
+        if (text.empty())
+            return false;
+        if (m_run.regexMatcher)
+            return m_run.regexMatcher->Matches(UnicodeText(text));
+        // The scan reads whole blocks: what lies past the text must be defined.
+        std::memset(const_cast<char*>(text.data()) + text.size(), 0, SearchKeywords::Matcher::Padding);
+        return m_run.matcher->Matches(text.data(), text.size());
+    }
+
+    // Reads the whole file with one call when its size did not change since it was listed.
+    bool ReadAll(int fd, std::size_t expected, std::size_t& size)
+    {
+        std::size_t capacity = expected + 1;
+        char* data = m_run.file.Reserve(capacity);
+        size = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, data + size, capacity - size);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            size += static_cast<std::size_t>(got);
+            if (got == 0 || size < capacity)
+                return true; // a short read of a regular file is its end
+            // The file grew since it was listed.
+            std::string kept(data, size);
+            capacity *= 2;
+            data = m_run.file.Reserve(capacity);
+            std::memcpy(data, kept.data(), kept.size());
+        }
+    }
+
+    // The text as the regular expressions see it: line ends and tabs blank, trimmed, valid UTF-8.
+    std::string_view UnicodeText(std::string_view text)
+    {
+        m_unicode.assign(text);
+        for (auto& c : m_unicode)
+            if (c == '\r' || c == '\n' || c == '\t')
+                c = ' ';
+        const std::size_t b = m_unicode.find_first_not_of(' ');
+        if (b == std::string::npos)
+            return {};
+        m_unicode.erase(m_unicode.find_last_not_of(' ') + 1);
+        m_unicode.erase(0, b);
+        if (!g_utf8_validate(m_unicode.data(), static_cast<gssize>(m_unicode.size()), nullptr)) {
+            gchar* valid = g_utf8_make_valid(m_unicode.data(), static_cast<gssize>(m_unicode.size()));
+            m_unicode = valid;
+            g_free(valid);
+        }
+        return m_unicode;
+    }
+
+    TSearchRun& m_run;
+    const std::atomic<bool>& m_cancel;
+    FolderReport m_reportFolder;
+    FileReport m_reportFile;
+    std::string m_path, m_name, m_id3, m_unicode;
+};
+
+} // namespace
+
+void TOndrakFileSearch::Execute(TSearchRun& run, const TSearchThread* thread)
+{
+    run.thread = thread;
+    Walker walker(
+        run, m_cancel,
+        [&](const std::string& folder, bool& skip) {
+            Report(run, [&] {
+                if (OnFolder)
+                    OnFolder(*this, folder, skip);
+            });
+        },
+        [&](const std::string& folder, const TSearchRec& entry) {
+            Report(run, [&] {
+                if (OnFileFound)
+                    OnFileFound(*this, folder, entry);
+            });
+        });
+    try {
+        for (const auto& entry : run.entries) {
+            if (walker.StopRequested())
+                break;
+            walker.SearchEntry(entry);
+        }
+    } catch (...) {
+        // A failure anywhere (a handler's included) ends the run.
+        m_cancel = true;
+    }
+}
+
+TOndrakFileSearch::TOndrakFileSearch() : m_sync(std::make_unique<TIBTSyncObject>()) {}
+
+TOndrakFileSearch::~TOndrakFileSearch()
+{
+    m_dying = true;
+    m_cancel = true;
+    if (m_thread) {
+        m_thread->Terminate();
+        // The worker may be waiting for an event on this thread: let it through (the handlers are
+        // no longer called) until the thread is done.
+        while (!m_thread->Finished()) {
+            if (m_sync->ProcessPending() == 0)
+                g_usleep(500);
+        }
+        m_thread.reset();
+    }
+}
+
+std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
+{
+    auto run = std::make_unique<TSearchRun>();
+    if (SearchPaths.empty()) {
+        std::string mask = FileMask.empty() ? "*.*" : FileMask;
+        if (mask.find('.') == std::string::npos)
+            mask += ".*";
+        std::size_t pos = 0;
+        for (;;) {
+            const std::size_t semi = Folders.find(';', pos);
+            const std::string part = Folders.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
+            std::string entry = WithSlash(Absolute(part)) + mask;
+            const bool present = std::any_of(run->entries.begin(), run->entries.end(),
+                                             [&](const std::string& e) { return CaseFold::EqualIgnoreCase(e, entry); });
+            if (!present)
+                run->entries.push_back(std::move(entry));
+            if (semi == std::string::npos)
+                break;
+            pos = semi + 1;
+        }
+    } else {
+        run->entries = SearchPaths;
+    }
+    run->includeSubfolders = IncludeSubfolders;
+    run->ignoreCase = IgnoreCase;
+    run->useFileFormats = UseFileFormats;
+    run->unicode = UnicodeSearch;
+    run->threaded = Threaded;
+    run->excludeMasks = ExcludeMasks;
+    if (!NamePattern.empty())
+        run->namePattern = std::make_unique<SearchKeywords::Pattern>(NamePattern, IgnoreCase);
+    run->attributes = Attributes;
+    run->exactAttributes = ExactAttributes;
+    run->createdFrom = CreatedFrom, run->createdTo = CreatedTo;
+    run->modifiedFrom = ModifiedFrom, run->modifiedTo = ModifiedTo;
+    run->accessedFrom = AccessedFrom, run->accessedTo = AccessedTo;
+    run->minSize = MinSize, run->maxSize = MaxSize;
+    if (!ContainingText.empty()) {
+        run->textCondition = true;
+        auto keywords = SearchKeywords::Parse(ContainingText, SearchLogic);
+        if (!keywords.empty()) {
+            if (UnicodeSearch)
+                run->regexMatcher = std::make_unique<SearchKeywords::RegexMatcher>(std::move(keywords), IgnoreCase);
+            else
+                run->matcher = std::make_unique<SearchKeywords::Matcher>(std::move(keywords), IgnoreCase);
+        }
+    }
+    return run;
+}
+
+void TOndrakFileSearch::Start()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_thread.reset();
+    std::unique_ptr<TSearchRun> run;
+    try {
+        run = PrepareRun();
+    } catch (...) {
+        // Nothing to run (an invalid pattern): the run ends at once.
+        Finish();
+        return;
+    }
+    m_cancel = false;
+    if (Threaded) {
+        m_thread = std::make_unique<TSearchThread>(*this, std::move(run));
+    } else {
+        Execute(*run, nullptr);
+        run.reset();
+        Finish();
+    }
+}
+
+void TOndrakFileSearch::Stop()
+{
+    m_cancel = true;
+    if (!m_thread)
+        return;
+    m_thread->Terminate();
+    // Inside an event the worker waits for this very call to return: it cannot finish before.
+    if (m_sync->InCall())
+        return;
+    while (m_busy) {
+        m_sync->ProcessPending();
+        Ui::ProcessMessages(m_busy ? 1 : 0);
+    }
+    while (!m_thread->Finished())
+        g_usleep(100);
+    m_thread.reset();
+}
+
+void TOndrakFileSearch::Finish()
+{
+    m_busy = false;
+    if (!m_dying && OnFinish)
+        OnFinish(*this);
+}
+
+void TOndrakFileSearch::Report(const TSearchRun& run, const std::function<void()>& call)
+{
+    if (run.threaded) {
+        m_sync->Synchronize([&] {
+            if (!m_dying)
+                call();
+        });
+    } else {
+        call();
+    }
+}
+
+TSearchThread::TSearchThread(TOndrakFileSearch& owner, std::unique_ptr<TSearchRun> run)
+    : m_owner(owner), m_run(std::move(run)), m_thread([this] { Execute(); })
+{
+}
+
+TSearchThread::~TSearchThread()
+{
+    Terminate();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TSearchThread::Execute()
+{
+    m_owner.Execute(*m_run, this);
+    try {
+        m_owner.m_sync->Synchronize([this] { m_owner.Finish(); });
+    } catch (...) {
+        // The owner is going away; it no longer waits for the finish step.
+    }
+    m_finished = true;
+}
