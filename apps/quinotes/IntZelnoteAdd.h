@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ComServer.h"
+#include "ZelnotesLib_TLB.h"
+
+#include <memory>
+
+// The capture object the page's context-menu entry calls (coclass ZelnoteAdd).
+class TZelnoteAdd : public TAutoObject<IZelnoteAdd> {
+public:
+    TZelnoteAdd();
+    HRESULT Capture(IDispatch* PWindowDoc) override;
+};
+
+std::unique_ptr<TComObjectFactory> CreateZelnoteAddFactory();

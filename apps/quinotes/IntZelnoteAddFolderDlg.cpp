@@ -1,0 +1,72 @@
+#include "IntZelnoteAddFolderDlg.h"
+
+#include "PropertyAccess.h"
+
+using namespace PropertyAccess;
+
+TZelnotesAddFolderDlg::TZelnotesAddFolderDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnotesAddFolderDlg())
+{
+}
+
+HRESULT TZelnotesAddFolderDlg::Show()
+{
+    // No folder manager is built into the library: no folder is chosen and Success stays false.
+    return S_OK;
+}
+
+HRESULT TZelnotesAddFolderDlg::get_Success(VARIANT_BOOL* Value)
+{
+    return Get(m_values.Success, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::get_Title(BSTR* Value)
+{
+    return Get(m_values.Title, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_Title(const BSTR& Value)
+{
+    return Put(m_values.Title, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_NewFolder(VARIANT_BOOL Value)
+{
+    return Put(m_values.NewFolder, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_FolderToStore(const BSTR& Value)
+{
+    return Put(m_values.FolderToStore, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::get_AddFromCurrent(VARIANT_BOOL* Value)
+{
+    return Get(m_values.AddFromCurrent, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_AddFromCurrent(VARIANT_BOOL Value)
+{
+    return Put(m_values.AddFromCurrent, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::get_DefFolder(BSTR* Value)
+{
+    return Get(m_values.DefFolder, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_DefFolder(const BSTR& Value)
+{
+    return Put(m_values.DefFolder, Value);
+}
+
+HRESULT TZelnotesAddFolderDlg::put_Caption(const BSTR& Value)
+{
+    return Put(m_values.Caption, Value);
+}
+
+std::unique_ptr<TComObjectFactory> CreateZelnotesAddFolderDlgFactory()
+{
+    return std::make_unique<TAutoObjectFactory>(
+        ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnotesAddFolderDlg),
+        []() -> IUnknown* { return static_cast<IZelnotesAddFolderDlg*>(new TZelnotesAddFolderDlg); });
+}

@@ -1,0 +1,31 @@
+#include "IntZelnotePrefs.h"
+
+#include "PropertyAccess.h"
+
+TZelnotesPrefs::TZelnotesPrefs() : TAutoObject(ZelnotesLib::InterfaceIZelnotesPrefs())
+{
+}
+
+HRESULT TZelnotesPrefs::Show(std::int32_t)
+{
+    // No preferences dialog is built into the library: nothing is confirmed and Success stays false.
+    return S_OK;
+}
+
+HRESULT TZelnotesPrefs::get_Success(VARIANT_BOOL* Value)
+{
+    return PropertyAccess::Get(m_values.Success, Value);
+}
+
+HRESULT TZelnotesPrefs::ShowAbout()
+{
+    // No About box is built into the library: Success stays false.
+    return S_OK;
+}
+
+std::unique_ptr<TComObjectFactory> CreateZelnotesPrefsFactory()
+{
+    return std::make_unique<TAutoObjectFactory>(
+        ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnotesPrefs),
+        []() -> IUnknown* { return static_cast<IZelnotesPrefs*>(new TZelnotesPrefs); });
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ComServer.h"
+#include "ZelnotesLib_TLB.h"
+#include "ZelnotesValues.h"
+
+#include <memory>
+
+// The automation object of the preferences dialog and the About box (coclass ZelnotesPrefs).
+class TZelnotesPrefs : public TAutoObject<IZelnotesPrefs> {
+public:
+    TZelnotesPrefs();
+
+    HRESULT Show(std::int32_t Page) override;
+    HRESULT get_Success(VARIANT_BOOL* Value) override;
+    HRESULT ShowAbout() override;
+
+private:
+    ZelnotesPrefsValues m_values;
+};
+
+std::unique_ptr<TComObjectFactory> CreateZelnotesPrefsFactory();

@@ -1,0 +1,13 @@
+#include "NotesDeskBand.h"
+
+#include "QuinotesClasses.h"
+
+TNotesDeskBandFactory::TNotesDeskBandFactory()
+    : TDeskBandFactory(CLASS_NotesDeskBand, "Vellumry", "&Vellumry", []() -> IUnknown* { return new TNotesDeskBand; })
+{
+}
+
+std::unique_ptr<TComObjectFactory> CreateNotesDeskBandFactory()
+{
+    return std::make_unique<TNotesDeskBandFactory>();
+}
