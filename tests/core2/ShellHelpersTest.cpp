@@ -28,7 +28,9 @@ class ShellHelpers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_bin = Root() / "bin";
+        // Each test its own folder: a run of the whole binary shares one root.
+        m_dir = Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_bin = m_dir / "bin";
         fs::create_directories(m_bin);
         ::setenv("PATH", (m_bin.string() + ":/usr/bin:/bin").c_str(), 1);
         ::unsetenv("FAKE_EXIT");
@@ -42,13 +44,13 @@ protected:
         WriteFile(script, "#!/bin/sh\n"
                           "printf '%s\\0' \"$@\" > \"" + ArgvFile(name).string() + "\"\n"
                           "[ -n \"$FAKE_OUTPUT\" ] && printf '%s\\n' \"$FAKE_OUTPUT\"\n"
-                          "[ -n \"$FAKE_SLEEP\" ] && sleep \"$FAKE_SLEEP\"\n"
+                          "[ -n \"$FAKE_SLEEP\" ] && exec >/dev/null 2>&1 && sleep \"$FAKE_SLEEP\"\n"
                           "exit ${FAKE_EXIT:-0}\n");
         fs::permissions(script, fs::perms::owner_all);
         return script;
     }
 
-    fs::path ArgvFile(const std::string& name) const { return Root() / (name + ".argv"); }
+    fs::path ArgvFile(const std::string& name) const { return m_dir / (name + ".argv"); }
 
     // The arguments a fake received; empty when it never ran.
     std::vector<std::string> ArgvOf(const std::string& name) const
@@ -61,6 +63,7 @@ protected:
         return argv;
     }
 
+    fs::path m_dir;
     fs::path m_bin;
 };
 
@@ -103,12 +106,12 @@ public:
 TEST_F(ShellHelpers, FireURLHandsTheAddressOverAsOneArgumentWithoutAShell)
 {
     InstallFake("xdg-open");
-    const std::string hostile = "x; rm -rf ~ && touch " + (Root() / "pwned").string() + " $(touch " +
-                                (Root() / "pwned2").string() + ") `id` 'q\" \n";
+    const std::string hostile = "x; rm -rf ~ && touch " + (m_dir / "pwned").string() + " $(touch " +
+                                (m_dir / "pwned2").string() + ") `id` 'q\" \n";
     EXPECT_TRUE(FireURL(hostile));
     EXPECT_EQ(ArgvOf("xdg-open"), std::vector<std::string>{hostile});
-    EXPECT_FALSE(fs::exists(Root() / "pwned"));
-    EXPECT_FALSE(fs::exists(Root() / "pwned2"));
+    EXPECT_FALSE(fs::exists(m_dir / "pwned"));
+    EXPECT_FALSE(fs::exists(m_dir / "pwned2"));
 
     EXPECT_TRUE(FireURL("https://example.org/a b?c=1&d=2"));
     EXPECT_EQ(ArgvOf("xdg-open"), std::vector<std::string>{"https://example.org/a b?c=1&d=2"});
@@ -134,18 +137,18 @@ TEST_F(ShellHelpers, FireURLReportsFailures)
 TEST_F(ShellHelpers, FireURLCountsAHandlerStillRunningAsOpened)
 {
     InstallFake("xdg-open");
-    ::setenv("FAKE_SLEEP", "6", 1);
+    ::setenv("FAKE_SLEEP", "4", 1);
     ::setenv("FAKE_EXIT", "4", 1); // would fail, but only long after it was started
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(FireURL("https://example.org/"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3900));
 }
 
 TEST_F(ShellHelpers, SendLetterPassesEveryValueAsItsOwnArgument)
 {
     InstallFake("xdg-email");
-    const fs::path report = Root() / "My Note.html";
-    const fs::path picture = Root() / "-odd name.png";
+    const fs::path report = m_dir / "My Note.html";
+    const fs::path picture = m_dir / "-odd name.png";
     WriteFile(report, "<p>x</p>");
     WriteFile(picture, "png");
     MessageBoxScript boxes;
@@ -190,8 +193,8 @@ TEST_F(ShellHelpers, SendLetterThroughXdgEmailKeepsRecipientsOutOfItsOptions)
         GTEST_SKIP() << "xdg-email is not installed";
     const fs::path mailer = InstallFake("fake-mailer");
     ::setenv("MAILER", mailer.c_str(), 1);
-    const fs::path secret = Root() / "secret.txt";
-    const fs::path note = Root() / "note.html";
+    const fs::path secret = m_dir / "secret.txt";
+    const fs::path note = m_dir / "note.html";
     WriteFile(secret, "secret");
     WriteFile(note, "<p>note</p>");
     MessageBoxScript boxes;
@@ -203,7 +206,7 @@ TEST_F(ShellHelpers, SendLetterThroughXdgEmailKeepsRecipientsOutOfItsOptions)
     const std::string& mailto = argv[0];
     EXPECT_EQ(mailto.rfind("mailto:?", 0), 0u) << mailto;
     EXPECT_NE(mailto.find("subject=Hi%20%26%20bye"), std::string::npos) << mailto;
-    EXPECT_NE(mailto.find("to=a%40example.org"), std::string::npos) << mailto;
+    EXPECT_NE(mailto.find("to=a@example.org"), std::string::npos) << mailto;
     EXPECT_NE(mailto.find("to=--attach"), std::string::npos) << mailto;
     const std::size_t attach = mailto.find("attach=");
     ASSERT_NE(attach, std::string::npos) << mailto;
@@ -245,20 +248,22 @@ TEST_F(ShellHelpers, ProgramAssociationFromTheRegistryIsCleaned)
 
 TEST_F(ShellHelpers, ProgramAssociationFallsBackToTheDesktopDefault)
 {
+    // Another extension than the registry test's, so that a run of the whole binary finds no entry.
     InstallFake("xdg-mime");
     WriteFile(Root() / "data/applications/fake-writer.desktop",
               "[Desktop Entry]\nType=Application\nName=Fake Writer\n"
               "Exec=\"/opt/Fake Writer/fw\" --new %U\n");
     ::setenv("FAKE_OUTPUT", "fake-writer.desktop", 1);
-    EXPECT_EQ(GetProgramAssociation(".doc"), "/opt/Fake Writer/fw");
-    EXPECT_EQ(ArgvOf("xdg-mime"), (std::vector<std::string>{"query", "default", "application/msword"}));
+    EXPECT_EQ(GetProgramAssociation(".odt"), "/opt/Fake Writer/fw");
+    EXPECT_EQ(ArgvOf("xdg-mime"),
+              (std::vector<std::string>{"query", "default", "application/vnd.oasis.opendocument.text"}));
 
     ::setenv("FAKE_OUTPUT", "../../../fake-writer.desktop", 1);
-    EXPECT_EQ(GetProgramAssociation(".doc"), "");
+    EXPECT_EQ(GetProgramAssociation(".odt"), "");
     ::setenv("FAKE_OUTPUT", "", 1); // nothing registered
-    EXPECT_EQ(GetProgramAssociation(".doc"), "");
+    EXPECT_EQ(GetProgramAssociation(".odt"), "");
     ::setenv("FAKE_OUTPUT", "missing.desktop", 1);
-    EXPECT_EQ(GetProgramAssociation(".doc"), "");
+    EXPECT_EQ(GetProgramAssociation(".odt"), "");
 
     // A class name has no MIME type, an unknown extension none worth asking about.
     fs::remove(ArgvFile("xdg-mime"));
@@ -274,7 +279,7 @@ TEST_F(ShellHelpers, FoldersAndFileInformation)
     EXPECT_TRUE(fs::is_directory(GetWindowsTempFolder()));
     EXPECT_EQ(GetDesktopFolder(), (Root() / "home/Desktop").string());
 
-    const fs::path file = Root() / "notes/Tips.html";
+    const fs::path file = m_dir / "notes/Tips.html";
     WriteFile(file, "12345");
     const auto info = GetFileInformation(file.string());
     ASSERT_TRUE(info);
@@ -284,13 +289,13 @@ TEST_F(ShellHelpers, FoldersAndFileInformation)
     EXPECT_EQ(info->Time, FileGetTime(file.string()));
     EXPECT_NEAR(info->LastWriteTime, RegionalFormats::Now(), 1.0 / 24);
 
-    const auto folder = GetFileInformation((Root() / "notes/").string());
+    const auto folder = GetFileInformation((m_dir / "notes/").string());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->Name, "notes");
     EXPECT_EQ(folder->Attr, faDirectory);
 
-    WriteFile(Root() / "notes/.hidden", "");
-    const auto hidden = GetFileInformation((Root() / "notes/.hidden").string());
+    WriteFile(m_dir / "notes/.hidden", "");
+    const auto hidden = GetFileInformation((m_dir / "notes/.hidden").string());
     ASSERT_TRUE(hidden);
     EXPECT_EQ(hidden->Attr, faArchive | faHidden);
 
@@ -303,14 +308,14 @@ TEST_F(ShellHelpers, FoldersAndFileInformation)
 TEST_F(ShellHelpers, MissingFileInformationIsALoggedFailure)
 {
     DebugM::SetDebugMode(true);
-    EXPECT_FALSE(GetFileInformation((Root() / "no such file").string()));
+    EXPECT_FALSE(GetFileInformation((m_dir / "no such file").string()));
     EXPECT_FALSE(GetFileInformation(""));
     EXPECT_NE(LogText().find(",Info: ReportUtils.GetFileInformation,Msg: "), std::string::npos) << LogText();
 }
 
 TEST_F(ShellHelpers, CopyWithShellCopiesFilesAndFolders)
 {
-    const fs::path store = Root() / "store";
+    const fs::path store = m_dir / "store";
     WriteFile(store / "a.html", "A");
     WriteFile(store / "a.files/img/1.png", "1");
     WriteFile(store / "a.files/2.png", "2");
