@@ -1,0 +1,226 @@
+#include "GuiTestKit.h"
+
+#include "ModalLoop.h"
+#include "Ui.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/toolbutton.h>
+#include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
+
+#include <thread>
+
+namespace GuiTestKit {
+namespace {
+
+constexpr int StepDelayMs = 15;
+
+GdkDevice* Keyboard()
+{
+    return gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+GdkDevice* Pointer()
+{
+    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+std::string WithoutMnemonic(const std::string& label)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '_' && i + 1 < label.size() && label[i + 1] != '_')
+            continue;
+        if (label[i] == '_' && i + 1 < label.size())
+            ++i;
+        plain += label[i];
+    }
+    return plain;
+}
+
+void CollectDescendants(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out)
+{
+    out.push_back(&widget);
+    if (auto* menuItem = dynamic_cast<Gtk::MenuItem*>(&widget))
+        if (Gtk::Menu* submenu = menuItem->get_submenu())
+            CollectDescendants(*submenu, out);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : container->get_children())
+            CollectDescendants(*child, out);
+}
+
+void SendButtonEvent(GdkWindow* window, GdkEventType type, double x, double y, guint button)
+{
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    gdk_event_set_device(event, Pointer());
+    gint rootX = 0, rootY = 0;
+    gdk_window_get_root_coords(window, int(x), int(y), &rootX, &rootY);
+    event->button.x_root = rootX;
+    event->button.y_root = rootY;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+} // namespace
+
+bool Init()
+{
+    return Ui::InitGtk();
+}
+
+Script::Script(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+Script::~Script()
+{
+    m_tick.disconnect();
+}
+
+Script& Script::Then(std::function<void()> step)
+{
+    m_steps.push_back({{}, std::move(step)});
+    return *this;
+}
+
+Script& Script::When(std::function<bool()> ready, std::function<void()> step)
+{
+    m_steps.push_back({std::move(ready), std::move(step)});
+    return *this;
+}
+
+void Script::Start()
+{
+    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    ScheduleNext();
+}
+
+void Script::ScheduleNext()
+{
+    m_tick.disconnect();
+    m_tick = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Script::Tick), StepDelayMs);
+}
+
+bool Script::Tick()
+{
+    if (std::chrono::steady_clock::now() > m_deadline) {
+        m_timedOut = true;
+        while (Gtk::Window* window = Ui::ModalLoop::Innermost())
+            if (!Ui::ModalLoop::End(*window, Ui::mrCancel))
+                break;
+        return false;
+    }
+    if (Done())
+        return false;
+    Step& step = m_steps[m_next];
+    if (step.ready && !step.ready())
+        return true; // poll again
+    ++m_next;
+    // The step may open a nested loop; the next one must be able to run from inside it.
+    ScheduleNext();
+    if (step.run)
+        step.run();
+    return false;
+}
+
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Ui::ProcessMessages(2);
+    }
+    return true;
+}
+
+void Flush()
+{
+    for (int i = 0; i < 5; ++i)
+        Ui::ProcessMessages(5);
+}
+
+void SendKey(Gtk::Widget& widget, guint keyval, guint modifiers)
+{
+    Gtk::Widget* toplevel = widget.get_toplevel();
+    GdkWindow* window = toplevel->get_window() ? toplevel->get_window()->gobj() : nullptr;
+    if (!window)
+        return;
+    guint16 keycode = 0;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                          &count) &&
+        count > 0)
+        keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.state = modifiers;
+        event->key.hardware_keycode = keycode;
+        gdk_event_set_device(event, Keyboard());
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+void SendClick(Gtk::Widget& widget, double x, double y, guint button)
+{
+    Glib::RefPtr<Gdk::Window> window = widget.get_window();
+    if (!window)
+        return;
+    SendButtonEvent(window->gobj(), GDK_BUTTON_PRESS, x, y, button);
+    SendButtonEvent(window->gobj(), GDK_BUTTON_RELEASE, x, y, button);
+}
+
+void RightClickRow(Gtk::TreeView& tree, const Gtk::TreePath& path)
+{
+    Gdk::Rectangle cell;
+    tree.get_cell_area(path, *tree.get_column(0), cell);
+    Glib::RefPtr<Gdk::Window> bin = tree.get_bin_window();
+    if (!bin)
+        return;
+    const double x = cell.get_x() + 2.0 + cell.get_width() / 2.0;
+    const double y = cell.get_y() + cell.get_height() / 2.0;
+    SendButtonEvent(bin->gobj(), GDK_BUTTON_PRESS, x, y, 3);
+    SendButtonEvent(bin->gobj(), GDK_BUTTON_RELEASE, x, y, 3);
+}
+
+std::vector<Gtk::Widget*> Descendants(Gtk::Widget& root)
+{
+    std::vector<Gtk::Widget*> out;
+    CollectDescendants(root, out);
+    return out;
+}
+
+Gtk::Widget* FindByLabel(Gtk::Widget& root, const std::string& label)
+{
+    for (Gtk::Widget* widget : Descendants(root)) {
+        std::string text;
+        if (auto* tool = dynamic_cast<Gtk::ToolButton*>(widget))
+            text = tool->get_label();
+        else if (auto* item = dynamic_cast<Gtk::MenuItem*>(widget))
+            text = item->get_label();
+        else if (auto* button = dynamic_cast<Gtk::Button*>(widget))
+            text = button->get_label();
+        else
+            continue;
+        if (WithoutMnemonic(text) == label)
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace GuiTestKit
