@@ -58,13 +58,29 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// The connection of this thread. A plain pointer stays usable after the thread's objects are
+// destroyed, which at process exit comes before static destructors (a library saving its settings
+// when unloaded): such late calls open a connection of their own.
+thread_local Database* t_db = nullptr;
+struct DbCloser {
+    ~DbCloser()
+    {
+        delete t_db;
+        t_db = nullptr;
+    }
+};
+thread_local DbCloser t_dbCloser;
+
 Database& Db()
 {
-    thread_local std::unique_ptr<Database> db;
     const std::string path = TRegistry::DatabasePath();
-    if (!db || db->Path() != path)
-        db = std::make_unique<Database>(path);
-    return *db;
+    if (!t_db || t_db->Path() != path) {
+        auto fresh = std::make_unique<Database>(path);
+        delete t_db;
+        t_db = fresh.release();
+        (void)&t_dbCloser; // constructs the closer of this thread
+    }
+    return *t_db;
 }
 
 class Statement {
