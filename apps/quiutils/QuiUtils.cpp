@@ -1,0 +1,138 @@
+#include "QuiUtils.h"
+
+#include "ComRuntime.h"
+#include "DebugM.h"
+#include "MessageBox.h"
+#include "QuinotesClasses.h"
+#include "Registry.h"
+#include "RepMakerOptions.h"
+#include "ReportUtilsIE5.h"
+#include "SpecialFolders.h"
+#include "ZelnotesLib_TLB.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace QuiUtils {
+namespace {
+void Require(bool done, const char* what)
+{
+    if (!done)
+        throw std::runtime_error(what);
+}
+
+bool ExtsInstalled()
+{
+    TRegistry reg(Hive::CurrentUser);
+    if (!reg.OpenKey(IntegrationKey, false) || !reg.ValueExists("ExtsInstalled"))
+        return false;
+    return reg.ReadBool("ExtsInstalled");
+}
+
+void WriteExtsInstalled(bool installed)
+{
+    TRegistry reg(Hive::CurrentUser);
+    Require(reg.OpenKey(IntegrationKey, true), "cannot open the Integration key");
+    reg.WriteBool("ExtsInstalled", installed);
+}
+
+void RegisterLibrary()
+{
+    const InprocServerModule* module = nullptr;
+    std::string error;
+    const HRESULT hr = LoadInprocServer(LibraryFile().string(), &module, &error);
+    if (FAILED(hr))
+        throw ComError(hr, error);
+    Require(module->registerServer != nullptr, "the library has no DllRegisterServer");
+    OleCheck(module->registerServer());
+}
+
+std::string Lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+} // namespace
+
+fs::path LibraryFile()
+{
+    return (SpecialFolders::ExecutableDirectory() / QUIUTILS_LIBRARY_FROM_BIN / "libquinotes.so").lexically_normal();
+}
+
+std::string DataFolder()
+{
+    return (SpecialFolders::ExecutableDirectory() / QUIUTILS_DATA_FROM_BIN / "").lexically_normal().string();
+}
+
+bool Install()
+{
+    try {
+        const std::string data = DataFolder();
+        if (ExtsInstalled()) {
+            Require(ReportUtils::IE5_RemoveToolbarBTN(ButtonText), "cannot remove the toolbar button");
+            ReportUtils::IE5_removeExtMenuItem(MenuText);
+        }
+        std::string keyGuid;
+        Require(ReportUtils::IE5_ToolbarBTN(true, ReportUtils::ie5ExplorerBar, ButtonText, data + "quinote.ico",
+                                            data + "quinote_grayed.ico", GuidToString(CLASS_NotesMain), &keyGuid),
+                "cannot write the toolbar button");
+        Require(ReportUtils::IE5_AddExtMenuItem(MenuText, data + "quinotes.html", 1),
+                "cannot write the context-menu entry");
+        RegisterLibrary();
+        WriteExtsInstalled(true);
+        TRegistry reg(Hive::CurrentUser);
+        Require(reg.OpenKey(TOptions::RegistryKey, true), "cannot open the settings key");
+        reg.WriteString("AppPath", data);
+        InitializeOptions();
+        return true;
+    } catch (...) {
+        DebugM::Log("quiutils.Install");
+        MessageBox(nullptr, "Vellumry installation error!", "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+bool Uninstall()
+{
+    try {
+        Require(ReportUtils::IE5_RemoveToolbarBTN(ButtonText), "cannot remove the toolbar button");
+        ReportUtils::IE5_removeExtMenuItem(MenuText);
+        WriteExtsInstalled(false);
+        return true;
+    } catch (...) {
+        DebugM::Log("quiutils.Uninstall");
+        MessageBox(nullptr, "Vellumry uninstallation error!", "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+int Run(const std::string& argument)
+{
+    const std::string command = Lowercase(argument);
+    if (command == "/install")
+        return Install() ? 0 : 1;
+    if (command == "/uninstall")
+        return Uninstall() ? 0 : 1;
+    // The automation commands let a failure reach the caller: the object lives in the registered library.
+    if (command == "/options") {
+        OleCheck(CoZelnotesPrefs::Create()->Show(0));
+        return 0;
+    }
+    if (command == "/about") {
+        OleCheck(CoZelnotesPrefs::Create()->ShowAbout());
+        return 0;
+    }
+    if (command == "/repwizard") {
+        OleCheck(CoZelnotesReporter::Create()->Show());
+        return 0;
+    }
+    if (command == "/convertbeta")
+        return 0;
+    MessageBox(nullptr, "Unknown parameter", "Error", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+} // namespace QuiUtils

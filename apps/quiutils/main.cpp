@@ -1,0 +1,22 @@
+#include "DebugM.h"
+#include "QuiUtils.h"
+
+#include <clocale>
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    DebugM::Initialize();
+    int status = 1;
+    try {
+        status = QuiUtils::Run(argc > 1 ? argv[1] : "");
+    } catch (const std::exception& e) {
+        // A failed automation command (say, the library not registered) ends the run with its reason.
+        DebugM::Log("quiutils.main");
+        std::cerr << "quiutils: " << e.what() << "\n";
+    }
+    DebugM::Finalize();
+    return status;
+}
