@@ -1,0 +1,156 @@
+#include "NoteComposer.h"
+
+#include "ReportUtils.h"
+#include "Utf.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <strings.h>
+
+namespace NoteComposer {
+namespace {
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+} // namespace
+
+const char* AutoAppendCaption(int mode)
+{
+    switch (mode) {
+    case DoNotAppend:
+        return "Do not add to the previously saved note";
+    case AppendPerServer:
+        return "Add to the previously saved note and create new note on every new server";
+    case AppendPerPage:
+        return "Add to the previously saved note and create new note on every new page";
+    case AppendAlways:
+        return "Add to the previously saved note always";
+    default:
+        return "";
+    }
+}
+
+bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& baseUrl)
+{
+    switch (mode) {
+    case AppendPerServer:
+        return strcasecmp(ReportUtils::GetShortURL(prevBaseUrl).c_str(), ReportUtils::GetShortURL(baseUrl).c_str()) == 0;
+    case AppendPerPage:
+        return strcasecmp(prevBaseUrl.c_str(), baseUrl.c_str()) == 0;
+    case AppendAlways:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string PreviousBody(PreviousNote& prev)
+{
+    const std::string path = prev.folderToStore + prev.folder + "/" + prev.title + ".html";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        prev.title.clear();
+        prev.folder.clear();
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string body = text.str();
+    if (body.empty())
+        return {};
+    if (const auto begin = body.find("<BODY>"); begin != std::string::npos)
+        body.erase(0, begin + 6);
+    if (const auto end = body.find("</BODY>"); end != std::string::npos)
+        body.erase(end);
+    return body + "<BR>";
+}
+
+std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNote& prev)
+{
+    // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
+    std::string result = body;
+    const std::string absolute = "src=\"" + prev.folderToStore + prev.folder + "/" + prev.title + ".files/";
+    for (const char* separator : {"\\", "/"}) {
+        const std::string relative = Lower("src=\"" + prev.title + ".files" + separator);
+        std::string lowered = Lower(result);
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t p = lowered.find(relative); p != std::string::npos; p = lowered.find(relative, p + relative.size())) {
+            out.append(result, from, p - from);
+            out += absolute;
+            from = p + relative.size();
+        }
+        out.append(result, from, std::string::npos);
+        result = std::move(out);
+    }
+    return result;
+}
+
+std::string ShownPage(const std::string& title, const std::string& charset, const std::string& baseHref,
+                      const std::string& content)
+{
+    std::string page = "<HTML><HEAD><TITLE>" + title + "</TITLE>";
+    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + (charset.empty() ? "unicode" : charset) + "\">";
+    page += "<BASE TARGET=\"_TOP\">";
+    if (!baseHref.empty())
+        page += "<BASE HREF=\"" + baseHref + "\">";
+    page += "</HEAD><BODY>" + content + "</BODY></HTML>";
+    return page;
+}
+
+std::string PlainTextView(const std::string& innerText)
+{
+    // innerText ends lines in CR LF: each CR becomes "<BR>", then each "<BR>" gets a line feed in front.
+    std::string text = innerText;
+    ReplaceAll(text, "\r", "<BR>");
+    ReplaceAll(text, "<BR>", "\n<BR>");
+    return text;
+}
+
+std::string ImagesOnlyView(const std::vector<HtmlLinkedElement>& images)
+{
+    std::string table = "<TABLE CELLSPACING=5>";
+    std::set<std::string> seen;
+    for (const auto& image : images) {
+        if (!seen.insert(image.url).second)
+            continue;
+        table += "\r\n<TR><TD>" + image.outerHtml + "</TR></TD>";
+    }
+    return table + "\r\n</TABLE>";
+}
+
+std::string ProposeTitle(const std::string& innerText)
+{
+    // Counted in characters, not bytes.
+    std::u16string text = Utf::ToUtf16(innerText);
+    if (text.size() > 50) {
+        text.resize(50);
+        // Back to the last blank between positions 10 and 50, so that no word is cut in half.
+        const auto blank = text.find_last_of(u' ');
+        if (blank != std::u16string::npos && blank >= 9)
+            text.resize(blank);
+    }
+    const std::string title =
+        Trim(ReportUtils::MakeValidFileName(ReportUtils::DelSpace1(ReportUtils::TagKiller(Utf::ToUtf8(text)))));
+    return title.empty() ? "New note" : title;
+}
+
+} // namespace NoteComposer

@@ -1,0 +1,117 @@
+#include "NotePage.h"
+
+#include "HtmlCharset.h"
+#include "Utf.h"
+
+#include <cerrno>
+#include <glib.h>
+#include <strings.h>
+
+namespace NotePage {
+namespace {
+bool IsUnicode(const std::string& charset)
+{
+    return charset.empty() || strcasecmp(charset.c_str(), "unicode") == 0 || HtmlCharset::IsUtf8(charset);
+}
+
+// Length of the UTF-8 sequence starting with lead (1 for a stray byte).
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+} // namespace
+
+std::string Encode(std::string_view utf8, const std::string& charset, std::string* used)
+{
+    // Repair malformed input first, so that every failure iconv reports is a character the charset lacks.
+    const std::string text = Utf::IsValidUtf8(utf8) ? std::string(utf8) : Utf::ToUtf8(Utf::ToUtf16(utf8));
+    GIConv cd = IsUnicode(charset) ? reinterpret_cast<GIConv>(-1) : g_iconv_open(charset.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<GIConv>(-1)) {
+        if (used)
+            *used = "UTF-8";
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    char buffer[4096];
+    gchar* in = const_cast<gchar*>(text.data());
+    gsize inLeft = text.size();
+    while (inLeft > 0) {
+        gchar* outPtr = buffer;
+        gsize outLeft = sizeof buffer;
+        const gsize rc = g_iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (rc != static_cast<gsize>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // A character this charset cannot hold: write it as a reference and go on after it.
+        const std::size_t length = std::min<std::size_t>(SequenceLength(static_cast<unsigned char>(*in)), inLeft);
+        const std::u16string wide = Utf::ToUtf16(std::string_view(in, length));
+        char32_t cp = wide.empty() ? 0xFFFD : wide[0];
+        if (wide.size() == 2)
+            cp = 0x10000 + ((wide[0] - 0xD800) << 10) + (wide[1] - 0xDC00);
+        out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+        in += length;
+        inLeft -= length;
+    }
+    g_iconv_close(cd);
+    if (used)
+        *used = charset;
+    return out;
+}
+
+std::string EscapeText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
+                  const std::string& bodyUtf8)
+{
+    // An address holding "-->" would end the comment early and put the rest into the page.
+    std::string savedFrom = baseUrl;
+    for (std::size_t p = savedFrom.find("-->"); p != std::string::npos; p = savedFrom.find("-->", p))
+        savedFrom.replace(p, 3, "--%3E");
+
+    std::string written;
+    const bool unicode = charset.empty() || strcasecmp(charset.c_str(), "unicode") == 0;
+    // Probe the charset once so that the META names the charset the bytes are really in.
+    Encode("", unicode ? std::string() : charset, &written);
+
+    std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n";
+    page += "<!-- saved from " + savedFrom + "-->\n<HTML>\n<HEAD>\n<TITLE>" + EscapeText(title) + "</TITLE>";
+    page += "<META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=" + written + "\">\n";
+    page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
+    page += bodyUtf8;
+    page += "\n</BODY>\n</HTML>";
+    return Encode(page, written);
+}
+
+} // namespace NotePage

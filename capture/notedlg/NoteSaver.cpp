@@ -1,0 +1,301 @@
+#include "NoteSaver.h"
+
+#include "AtomicFile.h"
+#include "DebugM.h"
+#include "Downloads.h"
+#include "MessageBox.h"
+#include "NotePage.h"
+#include "ReportUtils.h"
+#include "Utf.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <glib.h>
+#include <map>
+#include <strings.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Pair {
+    std::string written;  // the attribute text as written in the element, "=" and the quoted value
+    std::string absolute; // the element's absolute address
+};
+
+void AddPair(std::vector<Pair>& pairs, std::string written, std::string absolute)
+{
+    if (written.empty())
+        return;
+    const bool known = std::any_of(pairs.begin(), pairs.end(),
+                                   [&](const Pair& p) { return p.written == written && p.absolute == absolute; });
+    if (!known)
+        pairs.push_back({std::move(written), std::move(absolute)});
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+}
+
+// An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
+void ReplaceAttribute(std::string& content, const std::string& written, const std::string& value)
+{
+    for (const char* after : {" ", "/", ">"})
+        ReplaceAll(content, written + after, "=\"" + value + "\"" + after);
+}
+
+// The file name an image address is stored under, split into stem and extension (no point).
+std::pair<std::string, std::string> LocalNameParts(const std::string& address)
+{
+    std::string path = ReportUtils::ParseURL(address).Path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string name = ReportUtils::MakeValidFileName(path.substr(path.find_last_of('/') + 1));
+    std::string ext;
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && name.size() - dot > 2) {
+        ext = name.substr(dot + 1);
+        name.erase(dot);
+    }
+    // Names that would leave the companion folder or name nothing get a plain one.
+    const auto unusable = [](const std::string& n) {
+        return n.empty() || n.find_first_not_of('.') == std::string::npos || n.find('/') != std::string::npos;
+    };
+    if (unusable(name))
+        name = "image";
+    if (ext.find('/') != std::string::npos)
+        ext.clear();
+    return {name, ext};
+}
+
+bool InsideFolder(const fs::path& file, const fs::path& folder)
+{
+    const auto f = fs::weakly_canonical(file).lexically_normal();
+    const auto d = fs::weakly_canonical(folder).lexically_normal();
+    const auto rel = f.lexically_relative(d);
+    return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
+}
+
+bool NonEmptyFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+} // namespace
+
+TNoteSaver::TNoteSaver(NoteSaveProgress& progress) : m_progress(progress) {}
+
+std::string TNoteSaver::AbsoluteLinks(HtmlDocument& document, std::string content)
+{
+    try {
+        std::vector<Pair> pairs;
+        for (const auto& link : document.Links())
+            AddPair(pairs, ReportUtils::GetLinkSrcFromHTMLCode(link.outerHtml), link.url);
+        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+            ReplaceAll(content, it->written, "=\"" + it->absolute + "\"");
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.DoSave.LinksReplacement");
+        m_errors = true;
+    }
+    return content;
+}
+
+std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveRequest& request,
+                                    const std::string& folderPath, const std::string& title, std::string content)
+{
+    std::vector<Pair> pairs;
+    for (const auto& image : document.Images())
+        AddPair(pairs, ReportUtils::GetImgSrcFromHTMLCode(image.outerHtml), image.url);
+    for (const auto& input : document.ImageInputs())
+        AddPair(pairs, ReportUtils::GetImgSrcFromHTMLCode(input.outerHtml), input.url);
+    if (pairs.empty() || content.empty())
+        return content;
+
+    const fs::path companion = fs::path(folderPath) / (title + ".files");
+    std::error_code ec;
+    fs::create_directories(companion, ec);
+
+    // First decide every local name, walking from the last pair to the first as the names are
+    // handed out; then fetch what has to be fetched, all at once; then relink.
+    struct Planned {
+        const Pair* pair;
+        std::string local; // relative to the folder path, "" when the image keeps its address
+        fs::path file;
+        bool fetch = false;
+    };
+    std::vector<Planned> plan;
+    // Names handed to earlier pairs of this walk stand for files that will exist once fetched; a name
+    // already promised to another address is not shared, or one picture would stand for two.
+    std::map<std::string, std::string> reserved; // name -> address
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
+        Planned p{&*it, {}, {}, false};
+        try {
+            const auto [stem, ext] = LocalNameParts(it->absolute);
+            const std::string suffix = ext.empty() ? "" : "." + ext;
+            std::string name = stem + suffix;
+            const auto promised = reserved.find(name);
+            const bool reuse = promised != reserved.end() ? promised->second == it->absolute
+                                                           : NonEmptyFile(companion / name);
+            if (!reuse) {
+                for (int n = 1; fs::exists(companion / name) || reserved.count(name); ++n)
+                    name = stem + "-" + std::to_string(n) + suffix;
+                reserved[name] = it->absolute;
+                p.fetch = true;
+            }
+            if (!InsideFolder(companion / name, companion))
+                throw std::runtime_error("image name outside the companion folder");
+            p.local = title + ".files/" + name;
+            p.file = companion / name;
+        } catch (...) {
+            DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
+            m_errors = true;
+        }
+        plan.push_back(std::move(p));
+    }
+
+    // Local pages may bring their pictures from the disk; nothing else may read local files.
+    TDownloads downloads;
+    downloads.WorkerCount = WorkerCount;
+    std::map<TDownloadItem*, Planned*> fetching;
+    for (auto& p : plan) {
+        if (!p.fetch)
+            continue;
+        const auto parts = ReportUtils::ParseURL(p.pair->absolute);
+        if (strcasecmp(parts.Protocol.c_str(), "file") == 0) {
+            if (request.pageIsLocal) {
+                const std::string source = ReportUtils::HTTPDecode(parts.Path);
+                if (fs::is_regular_file(source, ec) && fs::copy_file(source, p.file, fs::copy_options::overwrite_existing, ec))
+                    continue;
+            }
+            p.fetch = false; // keeps its address
+            p.local.clear();
+            continue;
+        }
+        TDownloadItem& item = downloads.Add();
+        item.URL = p.pair->absolute;
+        fetching[&item] = &p;
+    }
+    if (!fetching.empty()) {
+        downloads.Start();
+        while (downloads.State() == TDownloads::StateRunning) {
+            if (m_progress.Cancelled()) {
+                downloads.Stop();
+                break;
+            }
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        for (auto& [item, p] : fetching) {
+            if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
+                AtomicFile::Write(p->file, item->Data))
+                continue;
+            p->local.clear();
+        }
+    }
+
+    int done = 0;
+    for (auto& p : plan) {
+        if (p.local.empty() || !NonEmptyFile(p.file)) {
+            if (!p.local.empty()) {
+                fs::remove(p.file, ec); // an empty file must not be taken for the picture next time
+                DebugM::LogMessage("TfrmAddNote.DoSave: link to image is empty!");
+            }
+            ReplaceAttribute(content, p.pair->written, p.pair->absolute);
+        } else {
+            ReplaceAttribute(content, p.pair->written, p.local);
+        }
+        ++done;
+        m_progress.Status(std::to_string(done * 100 / static_cast<int>(plan.size())) + "% completed, please wait...");
+        if (done * 10 / static_cast<int>(plan.size()) != (done - 1) * 10 / static_cast<int>(plan.size()))
+            m_progress.Step();
+    }
+    return content;
+}
+
+bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page)
+{
+    for (;;) {
+        std::string error;
+        if (AtomicFile::Write(path, page, &error))
+            return true;
+        DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
+        if (!request.interactive)
+            return false;
+        const int answer = MessageBox(request.owner,
+                                      "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!",
+                                      "Error", MB_RETRYCANCEL | MB_ICONERROR);
+        if (answer != IDRETRY)
+            return false;
+    }
+}
+
+NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& request)
+{
+    NoteSaveResult result;
+    m_errors = false;
+    try {
+        m_progress.Status("Saving (0%)...");
+        const std::string folderPath = request.folderToStore + request.folder + "/";
+        std::string title = request.title;
+        if (request.target == NoteSaveRequest::Target::FreeName) {
+            title = ReportUtils::MakeValidFileName(title);
+            const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
+            title = fs::path(free).stem().string();
+        }
+        result.wasAdded = request.target == NoteSaveRequest::Target::PreviousNote;
+        result.title = title;
+        result.path = folderPath + title + ".html";
+        if (title.empty() || !ReportUtils::IsValidFileName(title))
+            throw std::runtime_error("the note has no usable title");
+
+        m_progress.Start(request.saveImages ? 17 : 7);
+        m_progress.Status("Saving page...");
+        std::string content = document.BodyInnerHtml();
+        if (content.empty()) {
+            DebugM::LogMessage("TfrmAddNote.DoSave: FHTML is empty, trying IPeristInit");
+            content = document.BodyInnerHtml();
+            if (content.empty())
+                DebugM::LogMessage("TfrmAddNote.DoSave: warning - FHTML is empty");
+        }
+        content = Utf::ToUtf8(ReportUtils::RemoveCommentsFromHTML(Utf::ToUtf16(content)));
+        m_progress.Step();
+
+        content = AbsoluteLinks(document, std::move(content));
+        m_progress.Step();
+
+        if (request.saveImages)
+            content = StoreImages(document, request, folderPath, title, std::move(content));
+        m_progress.Step();
+
+        if (content.empty()) {
+            // Yes writes the note with an empty body; any other answer, and a silent save, writes nothing.
+            const bool confirmed = request.interactive &&
+                                   MessageBox(request.owner, "Do you really want to save empty note?", "Confirm save",
+                                              MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+            if (!confirmed)
+                return result;
+        }
+        if (m_progress.Cancelled())
+            return result;
+
+        std::error_code ec;
+        fs::create_directories(folderPath, ec);
+        m_progress.Step();
+        const std::string page = NotePage::Build(request.baseUrl, title, request.charset, content);
+        if (!WritePage(request, result.path, page))
+            return result;
+        m_progress.Step();
+        result.success = true;
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.DoSave");
+        m_errors = true;
+    }
+    result.errors = m_errors;
+    if (m_errors && request.interactive)
+        MessageBox(request.owner, "Errors were occured while saving page", "Error", MB_OK | MB_ICONERROR);
+    m_progress.Status("Ready");
+    return result;
+}

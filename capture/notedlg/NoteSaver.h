@@ -1,0 +1,72 @@
+#pragma once
+
+#include "HtmlDocument.h"
+
+#include <functional>
+#include <string>
+
+typedef struct _GtkWindow GtkWindow;
+
+// Writes a captured page as a note: content from the document's body, links made absolute, images
+// stored in the companion folder and relinked, the page written atomically in its charset.
+// The info block is put in front of it afterwards by the caller.
+
+// The wait window's side of a save; the default does nothing and is never cancelled.
+class NoteSaveProgress {
+public:
+    virtual ~NoteSaveProgress() = default;
+    virtual void Start(int steps) { (void)steps; }
+    virtual void Step() {}
+    virtual void Status(const std::string& text) { (void)text; }
+    virtual bool Cancelled() { return false; }
+};
+
+struct NoteSaveRequest {
+    // Which file the note goes to.
+    enum class Target {
+        OwnFile,      // an existing note saved under its unchanged title
+        PreviousNote, // a capture appended to the previously saved note
+        FreeName,     // a new note: the title made valid, then the first free name
+    };
+
+    std::string folderToStore; // ends in "/"
+    std::string folder;        // store-relative
+    std::string title;
+    std::string baseUrl;
+    std::string charset;
+    Target target = Target::FreeName;
+    bool saveImages = true;
+    // Dialog mode: questions are asked and a failing overwrite may be retried.
+    bool interactive = false;
+    GtkWindow* owner = nullptr;
+    // Images from a file: address are copied only when the captured page is a local file itself.
+    bool pageIsLocal = false;
+};
+
+struct NoteSaveResult {
+    bool success = false;
+    std::string title; // the name the note was saved under
+    std::string path;  // the note file
+    bool wasAdded = false;
+    // Some step failed; the user is told after the save.
+    bool errors = false;
+};
+
+class TNoteSaver {
+public:
+    explicit TNoteSaver(NoteSaveProgress& progress);
+
+    NoteSaveResult Save(HtmlDocument& document, const NoteSaveRequest& request);
+
+    // The images of a saved content are fetched by this many workers at once.
+    int WorkerCount = 8;
+
+private:
+    std::string AbsoluteLinks(HtmlDocument& document, std::string content);
+    std::string StoreImages(HtmlDocument& document, const NoteSaveRequest& request, const std::string& folderPath,
+                            const std::string& title, std::string content);
+    bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page);
+
+    NoteSaveProgress& m_progress;
+    bool m_errors = false;
+};
