@@ -179,7 +179,8 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
     }
     if (!fetching.empty()) {
         downloads.Start();
-        while (downloads.State() == TDownloads::StateRunning) {
+        // The run thread sets the state itself, so a fresh run may still read as idle.
+        while (downloads.State() != TDownloads::StateFinished) {
             if (m_progress.Cancelled()) {
                 downloads.Stop();
                 break;
