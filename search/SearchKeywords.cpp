@@ -105,7 +105,7 @@ bool Tally::Decided() const
 
 bool Tally::Verdict() const
 {
-    if (m_excludedFound || m_met < m_required)
+    if (m_keywords.empty() || m_excludedFound || m_met < m_required)
         return false;
     return m_plain == 0 || m_hits > 0;
 }

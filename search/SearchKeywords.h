@@ -28,7 +28,7 @@ enum Logic { AnyWord = 0, AllWords = 2, Phrase = 3 };
 std::vector<Keyword> Parse(std::string_view text, int logic);
 
 // Whether the findings satisfy the keywords: at least one plain word found (when there are plain
-// words), every required word found, no excluded word found.
+// words), every required word found, no excluded word found. No keywords at all are never satisfied.
 class Tally {
 public:
     explicit Tally(const std::vector<Keyword>& keywords);
