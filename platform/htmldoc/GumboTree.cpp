@@ -1,5 +1,7 @@
 #include "GumboTree.h"
 
+#include "HtmlText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -37,33 +39,16 @@ bool IsRawTextParent(const GumboNode* node)
                                     GUMBO_TAG_NOEMBED, GUMBO_TAG_NOFRAMES, GUMBO_TAG_PLAINTEXT});
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool attribute)
+// Element text keeps its quotes as they are; attribute values have theirs escaped.
+void AppendTextEscaped(std::string& out, std::string_view text)
 {
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* replacement = nullptr;
-        size_t skip = 1;
-        switch (text[i]) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = attribute ? "&quot;" : nullptr; break;
-        case '\xC2':
-            if (i + 1 < text.size() && text[i + 1] == '\xA0') {
-                replacement = "&nbsp;";
-                skip = 2;
-            }
-            break;
-        default: break;
-        }
-        if (replacement) {
-            out.append(text, start, i - start);
-            out += replacement;
-            i += skip - 1;
-            start = i + 1;
-        }
+    for (size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"', start)) {
+        HtmlText::AppendEscaped(out, text.substr(start, quote - start));
+        out += '"';
+        start = quote + 1;
     }
-    out.append(text, start, text.size() - start);
+    HtmlText::AppendEscaped(out, text.substr(start));
 }
 
 void AppendAttributeName(std::string& out, const GumboAttribute* attribute)
@@ -105,7 +90,7 @@ void Serialize(const GumboNode* node, std::string& out)
             out += ' ';
             AppendAttributeName(out, attribute);
             out += "=\"";
-            AppendEscaped(out, attribute->value, true);
+            HtmlText::AppendEscaped(out, attribute->value);
             out += '"';
         }
         out += '>';
@@ -123,7 +108,7 @@ void Serialize(const GumboNode* node, std::string& out)
         if (IsRawTextParent(node->parent))
             out += node->v.text.text;
         else
-            AppendEscaped(out, node->v.text.text, false);
+            AppendTextEscaped(out, node->v.text.text);
         break;
     case GUMBO_NODE_COMMENT:
         out += "<!--";
@@ -219,12 +204,12 @@ bool IsAtomicInline(const GumboNode* element)
                                GUMBO_TAG_KEYGEN});
 }
 
-int RequiredLineBreaks(const GumboNode* element)
+bool IsBlock(const GumboNode* element)
 {
     if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
-        return 0;
+        return false;
     switch (element->v.element.tag) {
-    case GUMBO_TAG_P: return 2;
+    case GUMBO_TAG_P:
     case GUMBO_TAG_HTML:
     case GUMBO_TAG_BODY:
     case GUMBO_TAG_ADDRESS:
@@ -269,10 +254,18 @@ int RequiredLineBreaks(const GumboNode* element)
     case GUMBO_TAG_SUMMARY:
     case GUMBO_TAG_TABLE:
     case GUMBO_TAG_UL:
-    case GUMBO_TAG_XMP: return 1;
-    case GUMBO_TAG_UNKNOWN: return LocalName(element) == "dialog" ? 1 : 0;
-    default: return 0;
+    case GUMBO_TAG_XMP: return true;
+    case GUMBO_TAG_UNKNOWN: return LocalName(element) == "dialog";
+    default: return false;
     }
+}
+
+// The browser ends a paragraph or a heading with an empty line (their default bottom margins are
+// large enough), and the report's word limit counts it.
+bool EndsWithEmptyLine(const GumboNode* element)
+{
+    return IsHtmlTag(element, {GUMBO_TAG_P, GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5,
+                               GUMBO_TAG_H6});
 }
 
 bool IsPreformatted(const GumboNode* element)
@@ -286,50 +279,37 @@ const GumboNode* Child(const GumboNode* node, unsigned i)
     return static_cast<const GumboNode*>(node->v.element.children.data[i]);
 }
 
-bool HasLaterSibling(const GumboNode* node, std::initializer_list<GumboTag> tags)
+bool HasEarlierCell(const GumboNode* cell)
 {
-    const GumboNode* parent = node->parent;
-    if (!parent || !IsElement(parent))
+    const GumboNode* row = cell->parent;
+    if (!row || !IsElement(row))
         return false;
-    for (unsigned i = node->index_within_parent + 1; i < parent->v.element.children.length; ++i) {
-        const GumboNode* sibling = Child(parent, i);
-        if (IsHtmlTag(sibling, tags) && !IsHidden(sibling))
+    for (unsigned i = 0; i < cell->index_within_parent; ++i) {
+        const GumboNode* sibling = Child(row, i);
+        if (IsHtmlTag(sibling, {GUMBO_TAG_TD, GUMBO_TAG_TH}) && !IsHidden(sibling))
             return true;
-    }
-    return false;
-}
-
-bool HasLaterRow(const GumboNode* row)
-{
-    if (HasLaterSibling(row, {GUMBO_TAG_TR}))
-        return true;
-    const GumboNode* group = row->parent;
-    if (!group || !IsHtmlTag(group, {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}) || !group->parent)
-        return false;
-    const GumboNode* table = group->parent;
-    for (unsigned i = group->index_within_parent + 1; i < table->v.element.children.length; ++i) {
-        const GumboNode* next = Child(table, i);
-        if (!IsHtmlTag(next, {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}) || IsHidden(next))
-            continue;
-        for (unsigned j = 0; j < next->v.element.children.length; ++j)
-            if (IsHtmlTag(Child(next, j), {GUMBO_TAG_TR}) && !IsHidden(Child(next, j)))
-                return true;
     }
     return false;
 }
 
 bool IsCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// The rendered-text collection of the HTML standard's innerText, with the white-space processing
-// of CSS done along the way: blank runs collapse across element borders, and blanks at the start
-// and end of a line go.
+// innerText as the browser engine of this system (WebKit) produces it: a block begins and ends a
+// line, a paragraph or heading is followed by an empty line, table cells are separated by a tab and
+// rows by a line break, blank runs collapse across element borders and blanks at the start and end
+// of a line go. Line breaks owed at the very start or end of the text are not written; a <br> is.
 class TextCollector {
 public:
     void Collect(const GumboNode* node, bool preformatted)
     {
         switch (node->type) {
-        case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
+            // Blanks between the parts of a table are no content of any cell.
+            if (node->parent && IsHtmlTag(node->parent, {GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
+                                                          GUMBO_TAG_TFOOT, GUMBO_TAG_TR}))
+                return;
+            [[fallthrough]];
+        case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
             if (preformatted)
                 Preformatted(node->v.text.text);
@@ -344,7 +324,7 @@ public:
         if (IsHidden(node))
             return;
         if (IsHtmlTag(node, {GUMBO_TAG_BR})) {
-            LineItem("\r\n");
+            LineItem("\r\n", 1);
             return;
         }
         if (IsAtomicInline(node)) {
@@ -356,10 +336,27 @@ public:
 
     void CollectElement(const GumboNode* element, bool preformatted)
     {
-        int breaks = RequiredLineBreaks(element);
-        if (breaks)
-            RequireBreaks(breaks);
-        bool childPreformatted = preformatted || IsPreformatted(element);
+        bool block = IsBlock(element) || IsHtmlTag(element, {GUMBO_TAG_TR});
+        if (block)
+            LineBoundary(m_shown > 0);
+        const unsigned shownBefore = m_shown;
+        if (IsHtmlTag(element, {GUMBO_TAG_TD, GUMBO_TAG_TH})) {
+            if (HasEarlierCell(element) && m_shown > 0)
+                LineItem("\t", 0);
+            // A cell is a box of its own: its leading blanks go.
+            m_pendingSpace = false;
+            m_atLineStart = true;
+        }
+        CollectChildren(element, preformatted || IsPreformatted(element));
+        // An empty paragraph has no height, so no margin to stand for.
+        if (block && EndsWithEmptyLine(element) && m_shown != shownBefore)
+            EmptyLineAfter();
+        else if (block)
+            LineBoundary(m_anyText);
+    }
+
+    void CollectChildren(const GumboNode* element, bool childPreformatted)
+    {
         bool closedDetails = IsHtmlTag(element, {GUMBO_TAG_DETAILS}) && !Attribute(element, "open");
         const GumboVector& children = element->v.element.children;
         for (unsigned i = 0; i < children.length; ++i) {
@@ -372,50 +369,65 @@ public:
             }
             Collect(child, childPreformatted);
         }
-        if (IsHtmlTag(element, {GUMBO_TAG_TD, GUMBO_TAG_TH}) && HasLaterSibling(element, {GUMBO_TAG_TD, GUMBO_TAG_TH}))
-            LineItem("\t");
-        else if (IsHtmlTag(element, {GUMBO_TAG_TR}) && HasLaterRow(element))
-            LineItem("\r\n");
-        if (breaks)
-            RequireBreaks(breaks);
     }
 
-    std::string Take() { return std::move(m_out); }
+    // The browser writes the line breaks owed after the last text only when something is shown after
+    // the element.
+    std::string Take(bool shownAfter)
+    {
+        if (shownAfter)
+            for (; m_owedNewlines > 0; --m_owedNewlines)
+                m_out += "\r\n";
+        return std::move(m_out);
+    }
 
 private:
-    void Emit(std::string_view text)
+    // trailingNewlines: how many line breaks the text ends with.
+    void Emit(std::string_view text, int trailingNewlines)
     {
         if (text.empty())
             return;
-        if (m_pendingBreaks > 0 && m_anyContent)
-            for (int i = 0; i < m_pendingBreaks; ++i)
-                m_out += "\r\n";
-        m_pendingBreaks = 0;
+        ++m_shown;
+        for (; m_owedNewlines > 0; --m_owedNewlines)
+            m_out += "\r\n";
         m_out += text;
-        m_anyContent = true;
+        m_trailingNewlines = trailingNewlines == static_cast<int>(text.size() / 2) && trailingNewlines > 0
+                                 ? m_trailingNewlines + trailingNewlines
+                                 : trailingNewlines;
     }
 
-    void RequireBreaks(int count)
+    // A line ends before a block when anything was shown, and after it when text was shown.
+    void LineBoundary(bool afterContent)
     {
         m_pendingSpace = false;
         m_atLineStart = true;
-        m_pendingBreaks = std::max(m_pendingBreaks, count);
+        if (afterContent && m_trailingNewlines + m_owedNewlines == 0)
+            m_owedNewlines = 1;
     }
 
-    // A <br>, a cell's tab or a row's line break: text of its own that ends the line's blanks.
-    void LineItem(std::string_view text)
+    void EmptyLineAfter()
     {
         m_pendingSpace = false;
-        Emit(text);
+        m_atLineStart = true;
+        if (m_anyText)
+            m_owedNewlines += m_trailingNewlines + m_owedNewlines == 0 ? 2 : 1;
+    }
+
+    // A <br> or a cell's tab: text of its own that ends the blanks before it.
+    void LineItem(std::string_view text, int newlines)
+    {
+        m_pendingSpace = false;
+        Emit(text, newlines);
         m_atLineStart = true;
     }
 
-    void Atom()
+    // An image or a control: shown, but without text; blanks on both sides of it make one.
+    void Atom() { ++m_shown; }
+
+    void EmitText(std::string_view text)
     {
-        if (m_pendingSpace)
-            Emit(" ");
-        m_pendingSpace = false;
-        m_atLineStart = false;
+        Emit(text, 0);
+        m_anyText = m_anyText || !text.empty();
     }
 
     void Normal(std::string_view text)
@@ -433,7 +445,7 @@ private:
             m_atLineStart = false;
             m_buffer += c;
         }
-        Emit(m_buffer);
+        EmitText(m_buffer);
     }
 
     void Preformatted(std::string_view text)
@@ -444,23 +456,68 @@ private:
         if (m_pendingSpace)
             m_buffer += ' ';
         m_pendingSpace = false;
+        int trailing = 0;
         for (char c : text) {
-            if (c == '\n')
+            if (c == '\n') {
                 m_buffer += "\r\n";
-            else if (c != '\r')
+                ++trailing;
+            } else if (c != '\r') {
                 m_buffer += c;
+                trailing = 0;
+            }
         }
-        Emit(m_buffer);
-        m_atLineStart = text.back() == '\n';
+        for (; m_owedNewlines > 0; --m_owedNewlines)
+            m_out += "\r\n";
+        m_out += m_buffer;
+        ++m_shown;
+        m_trailingNewlines = trailing == static_cast<int>(m_buffer.size() / 2) ? m_trailingNewlines + trailing : trailing;
+        m_anyText = true;
+        m_atLineStart = trailing > 0;
     }
 
     std::string m_out;
     std::string m_buffer;
-    int m_pendingBreaks = 0;
-    bool m_anyContent = false;
+    unsigned m_shown = 0;       // pieces shown so far: text, line breaks, images
+    int m_owedNewlines = 0;     // line breaks to write before the next text
+    int m_trailingNewlines = 0; // line breaks the text written so far ends with
+    bool m_anyText = false;
     bool m_pendingSpace = false;
     bool m_atLineStart = true;
 };
+
+// True when node or anything inside it would be shown.
+bool ShowsAnything(const GumboNode* node, bool preformatted)
+{
+    switch (node->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_CDATA: return true;
+    case GUMBO_NODE_WHITESPACE: return preformatted;
+    case GUMBO_NODE_COMMENT:
+    case GUMBO_NODE_DOCUMENT: return false;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: break;
+    }
+    if (IsHidden(node))
+        return false;
+    if (IsAtomicInline(node) || IsHtmlTag(node, {GUMBO_TAG_BR}))
+        return true;
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        if (ShowsAnything(static_cast<const GumboNode*>(children.data[i]), preformatted || IsPreformatted(node)))
+            return true;
+    return false;
+}
+
+bool IsShownAfter(const GumboNode* element)
+{
+    for (const GumboNode* node = element; node && node->parent && IsElement(node->parent); node = node->parent) {
+        const GumboNode* parent = node->parent;
+        for (unsigned i = node->index_within_parent + 1; i < parent->v.element.children.length; ++i)
+            if (ShowsAnything(Child(parent, i), IsPreformatted(parent)))
+                return true;
+    }
+    return false;
+}
 
 bool IsRendered(const GumboNode* element)
 {
@@ -539,13 +596,13 @@ std::string InnerText(const GumboNode* element)
     if (!IsRendered(element))
         return TextContent(element);
     TextCollector collector;
-    collector.CollectElement(element, IsPreformatted(element) || [&] {
+    collector.CollectChildren(element, IsPreformatted(element) || [&] {
         for (const GumboNode* p = element->parent; p && IsElement(p); p = p->parent)
             if (IsPreformatted(p))
                 return true;
         return false;
     }());
-    return collector.Take();
+    return collector.Take(IsShownAfter(element));
 }
 
 } // namespace GumboTree

@@ -199,6 +199,8 @@ std::string Resolve(std::string_view baseText, std::string_view referenceText)
 
     if (reference.scheme) {
         reference.path = RemoveDotSegments(reference.path);
+        if (reference.authority && reference.path.empty() && IsSpecialScheme(*reference.scheme))
+            reference.path = "/";
         return Compose(reference);
     }
     if (!base.scheme)
@@ -216,8 +218,8 @@ std::string Resolve(std::string_view baseText, std::string_view referenceText)
             target.path = base.path;
             target.query = reference.query ? reference.query : base.query;
         } else {
-            target.path = RemoveDotSegments(reference.path.starts_with('/') ? std::string_view(reference.path)
-                                                                           : std::string_view(Merge(base, reference.path)));
+            std::string merged = reference.path.starts_with('/') ? reference.path : Merge(base, reference.path);
+            target.path = RemoveDotSegments(merged);
             target.query = reference.query;
         }
     }
