@@ -196,8 +196,7 @@ Head ReadHeadBlock(int fd)
     std::size_t lineEnd;
     for (;;) {
         lineEnd = buf.find_first_of("\r\n", b + NoteInfoBegin.size());
-        // A CR at the very end may be the first half of a CR LF.
-        if (lineEnd != std::string::npos && !(buf[lineEnd] == '\r' && lineEnd + 1 == buf.size() && more))
+        if (lineEnd != std::string::npos)
             break;
         if (!more) {
             head.state = HeadState::Unterminated;
@@ -205,6 +204,8 @@ Head ReadHeadBlock(int fd)
         }
         read(Chunk);
     }
+    // When a CR LF is cut by the read border, the LF stays at the start of the block: white space
+    // that neither the XML nor the blank test sees.
     std::size_t inside = lineEnd + 1;
     if (buf[lineEnd] == '\r' && inside < buf.size() && buf[inside] == '\n')
         ++inside;

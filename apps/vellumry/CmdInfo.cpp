@@ -1,0 +1,46 @@
+#include "Command.h"
+#include "PrintableText.h"
+#include "RegionalFormats.h"
+#include "ReportUtilsStore.h"
+
+#include <iostream>
+
+namespace {
+int Info(const std::vector<std::string>& args)
+{
+    std::string path;
+    bool create = false;
+    for (const auto& arg : args) {
+        if (arg == "--create")
+            create = true;
+        else if (path.empty() && !arg.empty() && arg.rfind("--", 0) != 0)
+            path = arg;
+        else
+            return Command::Fail("info: unexpected argument \"" + arg + "\" (usage: vellumry info PATH [--create])");
+    }
+    if (path.empty())
+        return Command::Fail("info: no path given (usage: vellumry info PATH [--create])");
+
+    ReportUtils::NodeInfo info;
+    if (!ReportUtils::LoadNodeFromFile(path, info, create)) {
+        std::cerr << "vellumry: info: \"" << path << "\" is no folder or note with an info block\n";
+        return Command::NotFound;
+    }
+    std::cout << "Name: " << PrintableText(info.Name) << '\n'
+              << "OriginalURL: " << PrintableText(info.OriginalURL) << '\n'
+              << "OriginalTitle: " << PrintableText(info.OriginalTitle) << '\n'
+              << "Comments: " << PrintableText(info.Comments) << '\n'
+              << "DateTime: " << RegionalFormats::FormatDate(info.DateTime) << ' '
+              << RegionalFormats::FormatTime(info.DateTime) << '\n'
+              << "IsFolder: " << (info.IsFolder ? 1 : 0) << '\n';
+    return Command::Ok;
+}
+
+const CommandRegistration registration({
+    "info",
+    "info PATH [--create]",
+    "Show the folder or note at PATH (name, source address and title, comments, date and time); --create "
+    "writes an info block into a note that has none.",
+    Info,
+});
+} // namespace

@@ -1,0 +1,191 @@
+#include "CoreTestSupport.h"
+#include "Registry.h"
+#include "RepMakerOptions.h"
+#include "ReportUtilsStore.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+using TestEnvironment::ReadFile;
+using TestEnvironment::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg)
+{
+    std::string q = "'";
+    for (const char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the built program in the C locale with the test's private HOME, XDG folders and registry.
+Result Vellumry(const std::vector<std::string>& args)
+{
+    const fs::path program = TestEnvironment::BinaryDir() / "apps/vellumry/vellumry";
+    const fs::path errFile = TestEnvironment::Root() / "stderr.txt";
+    std::string command = "LC_ALL=C " + Quote(program.string());
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    command += " 2>" + Quote(errFile.string());
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.out.append(buf.data(), n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+std::string NoteBytes(const std::string& url, const std::string& comments, const std::string& page)
+{
+    return std::string(ReportUtils::NoteInfoWarning) + "\r\n" + std::string(ReportUtils::NoteInfoBegin) +
+           "\r\n<NOTE><ORIGINAL_TITLE>t</ORIGINAL_TITLE><ORIGINAL_URL>" + url +
+           "</ORIGINAL_URL><TITLE>t</TITLE><DATE>12/31/03</DATE><TIME>14:05:33</TIME><COMMENTS>" + comments +
+           "</COMMENTS></NOTE>\r\n" + std::string(ReportUtils::NoteInfoEnd) + "\r\n" + page;
+}
+
+class CommandLine : public CoreTest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreTest::StoreFixture::SetUp();
+        TRegistry reg;
+        reg.DeleteKey(TOptions::RegistryKey);
+        m_store = (Dir() / "Store").string() + "/";
+        ASSERT_EQ(Vellumry({"settings", "--set", "FolderToStore=" + m_store.substr(0, m_store.size() - 1)}).code, 0);
+    }
+    std::string m_store;
+};
+} // namespace
+
+TEST_F(CommandLine, TreeListsFoldersAndNotesInTreeOrder)
+{
+    WriteFile(m_store + "Beta/n2.html", NoteBytes("http://b/", "", std::string(300, 'x')));
+    WriteFile(m_store + "Beta/a1.html", NoteBytes("http://a/", "", std::string(100, 'x')));
+    WriteFile(m_store + "Beta/plain.html", "<p>no block</p>\n");
+    WriteFile(m_store + "Beta/Pics.files/img.png", "png");
+    WriteFile(m_store + "alpha/Sub/deep.html", NoteBytes("", "", ""));
+    WriteFile(m_store + "root.html", NoteBytes("http://root/", "", ""));
+    const auto plainBefore = CoreTest::Stamp(m_store + "Beta/plain.html");
+
+    // In the C locale the name order is byte order, so "Beta" comes before "alpha".
+    Result r = Vellumry({"tree", "--notes"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Beta/\n"
+                     "  a1\t12/31/03 14:05:33\thttp://a/\n"
+                     "  n2\t12/31/03 14:05:33\thttp://b/\n"
+                     "  plain\t\t\n"
+                     "alpha/\n"
+                     "  Sub/\n"
+                     "    deep\t12/31/03 14:05:33\t\n");
+    EXPECT_EQ(CoreTest::Stamp(m_store + "Beta/plain.html"), plainBefore) << "listing wrote into a note";
+
+    r = Vellumry({"tree"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Beta/\nalpha/\n  Sub/\n");
+
+    // By size, largest first.
+    ASSERT_EQ(Vellumry({"settings", "--set", "NoteSortingMode=1"}).code, 0);
+    ASSERT_EQ(Vellumry({"settings", "--set", "InversedSorting=1"}).code, 0);
+    r = Vellumry({"tree", "--notes"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Beta/\n  n2\t12/31/03 14:05:33\thttp://b/\n  a1\t12/31/03 14:05:33\thttp://a/\n  plain\t\t\n"),
+              std::string::npos)
+        << r.out;
+
+    EXPECT_EQ(Vellumry({"tree", "--bogus"}).code, 2);
+}
+
+TEST_F(CommandLine, TreeOfAnEmptyStoreFindsNothing)
+{
+    const Result r = Vellumry({"tree", "--notes"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CommandLine, InfoShowsTheFieldsOfANoteOrFolder)
+{
+    WriteFile(m_store + "Work/Report.html", NoteBytes("http://x/?a=1&amp;b=2", "two\r\nlines &amp; more", "<p/>"));
+    Result r = Vellumry({"info", m_store + "Work/Report.html"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Name: Report\n"
+                     "OriginalURL: http://x/?a=1&b=2\n"
+                     "OriginalTitle: t\n"
+                     "Comments: two\\nlines & more\n"
+                     "DateTime: 12/31/03 14:05:33\n"
+                     "IsFolder: 0\n");
+
+    r = Vellumry({"info", m_store + "Work/"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Name: Work\n"), std::string::npos);
+    EXPECT_NE(r.out.find("IsFolder: 1\n"), std::string::npos);
+
+    WriteFile(m_store + "Work/Bare.html", "<p>bare</p>\n");
+    r = Vellumry({"info", m_store + "Work/Bare.html"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFile(m_store + "Work/Bare.html"), "<p>bare</p>\n");
+    r = Vellumry({"info", m_store + "Work/Bare.html", "--create"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("OriginalTitle: Unknown site\n"), std::string::npos);
+    EXPECT_NE(ReadFile(m_store + "Work/Bare.html").find("<TITLE>Bare</TITLE>"), std::string::npos);
+
+    EXPECT_EQ(Vellumry({"info", m_store + "Work/None.html"}).code, 1);
+    r = Vellumry({"info"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("vellumry: ", 0), 0u);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_EQ(Vellumry({"info", "a", "b"}).code, 2);
+}
+
+TEST_F(CommandLine, SettingsAreListedReadAndChanged)
+{
+    Result r = Vellumry({"settings"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 30);
+    EXPECT_EQ(r.out.rfind("AutoAppendNoteMode=1\nExportWizardMode=0\nMarkColor=0\nMarkBgColor=65535\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nFolderToStore=" + m_store + "\n"), std::string::npos) << "a folder gains its \"/\"";
+
+    r = Vellumry({"settings", "--get", "markbgcolor"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "65535\n");
+    EXPECT_EQ(Vellumry({"settings", "--set", "MarkBgColor=0xFF"}).code, 0);
+    EXPECT_EQ(Vellumry({"settings", "--get", "MarkBgColor"}).out, "255\n");
+    EXPECT_EQ(Vellumry({"settings", "--set", "DefFolder=Work/Drafts"}).code, 0);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(TOptions::RegistryKey, false));
+    EXPECT_EQ(reg.ReadString("DefFolder"), "Work/Drafts");
+    EXPECT_EQ(reg.ReadInteger("MarkBgColor"), 255);
+
+    struct Bad {
+        std::vector<std::string> args;
+    };
+    for (const Bad& b : {Bad{{"settings", "--set", "AppPath=/x/"}}, Bad{{"settings", "--set", "Nope=1"}},
+                         Bad{{"settings", "--get", "Nope"}}, Bad{{"settings", "--get"}},
+                         Bad{{"settings", "--set", "ShowHints=maybe"}}, Bad{{"settings", "--set", "AutoAppendNoteMode=4"}},
+                         Bad{{"settings", "--set", "MarkColor=12abc"}}, Bad{{"settings", "--set", "NoValue"}},
+                         Bad{{"settings", "--set", "DefFolder=a\nb"}}, Bad{{"settings", "--frob"}}}) {
+        r = Vellumry(b.args);
+        EXPECT_EQ(r.code, 2) << b.args.back();
+        EXPECT_EQ(r.err.rfind("vellumry: settings: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(reg.ReadString("DefFolder"), "Work/Drafts");
+
+    // A value of the wrong type is reported, and nothing is saved over the values not read.
+    reg.WriteString("NoteSortingMode", "two");
+    r = Vellumry({"settings", "--set", "FromName=X"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(reg.ReadString("FromName"), "");
+}
