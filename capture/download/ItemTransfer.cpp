@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -391,8 +392,8 @@ void TItemTransfer::Finish(CURLcode result)
 bool TItemTransfer::TakeAnswer()
 {
     curl_off_t length = -1;
-    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    m_length = length;
+    if (m_length < 0 && curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        m_length = length;
 
     if (m_scheme == Scheme::Http) {
         long status = 0;
@@ -466,8 +467,11 @@ std::size_t TItemTransfer::OnHeader(char* data, std::size_t size, std::size_t co
             transfer.m_answerHeaders.clear();
         else if (!line.empty())
             transfer.m_answerHeaders.emplace_back(line);
-    } else if (!line.empty()) {
+    } else if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
         transfer.m_lastServerLine = line;
+    } else if (IStartsWith(line, "Content-Length:")) {
+        // Size only: libcurl tells the FTP size in a header line of its own making.
+        transfer.m_length = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
     }
     return bytes;
 }
@@ -478,6 +482,9 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
     TDownloadItem& item = transfer.m_item;
     const std::size_t bytes = size * count;
     transfer.Touch();
+    // Without a body libcurl passes its own header lines for FTP and files here as well.
+    if (item.SizeOnly && transfer.m_scheme != Scheme::Http)
+        return bytes;
     if (!transfer.m_answerTaken) {
         transfer.m_answerTaken = true;
         if (!transfer.TakeAnswer())

@@ -1,0 +1,114 @@
+// 200 files of 20 KB from a loopback server that waits 20 ms before each answer: the download
+// engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel.
+#include "Downloads.h"
+#include "LoopbackServer.h"
+
+#include <glib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int FileCount = 200;
+constexpr int FileSize = 20480;
+constexpr int Rounds = 5;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds for one run of the engine, the main thread in a GLib main loop as in the application.
+double RunEngine(const std::vector<std::string>& urls)
+{
+    TDownloads downloads;
+    downloads.WorkerCount = 8;
+    int events = 0;
+    downloads.SetItemEvent([](void* data, TDownloadItem&) { ++*static_cast<int*>(data); }, &events);
+    bool finished = false;
+    downloads.FinishedEvent = [&] { finished = true; };
+    for (const auto& url : urls)
+        downloads.Add().URL = url;
+
+    const auto start = Clock::now();
+    downloads.Start();
+    while (!finished)
+        g_main_context_iteration(nullptr, TRUE);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    downloads.Stop();
+
+    for (int i = 0; i < downloads.Count(); ++i) {
+        if (downloads[i].State != TDownloadItem::StateDone || downloads[i].Size != FileSize) {
+            std::fprintf(stderr, "engine: %s failed: %s\n", downloads[i].URL.c_str(), downloads[i].ErrorText.c_str());
+            std::exit(1);
+        }
+    }
+    return seconds;
+}
+
+double RunCurl(const std::vector<std::string>& urls)
+{
+    std::vector<std::string> args = {"curl", "-Z", "--parallel-max", "8", "--silent", "--no-progress-meter", "--fail"};
+    for (const auto& url : urls) {
+        args.push_back("-o");
+        args.push_back("/dev/null");
+        args.push_back(url);
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "curl failed with status %d\n", status);
+        std::exit(1);
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main()
+{
+    const LoopbackServer server = LoopbackServer::Http();
+    if (!server.Available()) {
+        std::fprintf(stderr, "the loopback HTTP server did not start\n");
+        return 1;
+    }
+    std::vector<std::string> urls;
+    for (int i = 0; i < FileCount; ++i)
+        urls.push_back(server.Url("/file/" + std::to_string(i) + ".jpg?latency=20&size=" + std::to_string(FileSize)));
+
+    RunEngine(urls); // warm-up of both sides
+    RunCurl(urls);
+    std::vector<double> engine;
+    std::vector<double> curl;
+    for (int round = 0; round < Rounds; ++round) {
+        engine.push_back(RunEngine(urls));
+        curl.push_back(RunCurl(urls));
+    }
+    const double ours = Median(engine);
+    const double peer = Median(curl);
+    std::printf("files: %d x %d bytes, 20 ms latency, 8 in parallel, median of %d rounds\n", FileCount, FileSize, Rounds);
+    std::printf("engine: %.3f s\n", ours);
+    std::printf("curl -Z --parallel-max 8: %.3f s\n", peer);
+    std::printf("ratio: %.2f\n", ours / peer);
+    return 0;
+}

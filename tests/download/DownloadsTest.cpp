@@ -1,0 +1,621 @@
+#include "Downloads.h"
+#include "LoopbackServer.h"
+#include "TestEnvironment.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const LoopbackServer& Server()
+{
+    static const LoopbackServer server = LoopbackServer::Http();
+    return server;
+}
+
+// The main thread's side of a run, as the note dialog does it: iterate the main context until
+// the collection has finished, then Stop to end the run thread.
+bool RunToEnd(TDownloads& downloads, std::chrono::milliseconds limit = 20s)
+{
+    downloads.Start();
+    const auto deadline = Clock::now() + limit;
+    while (downloads.State() != TDownloads::StateFinished && Clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    const bool finished = downloads.State() == TDownloads::StateFinished;
+    downloads.Stop();
+    return finished;
+}
+
+TDownloadItem& AddUrl(TDownloads& downloads, const std::string& url)
+{
+    TDownloadItem& item = downloads.Add();
+    item.URL = url;
+    return item;
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// The pattern the test server sends: byte i is i modulo 256.
+bool IsPattern(const std::string& data)
+{
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (static_cast<unsigned char>(data[i]) != i % 256)
+            return false;
+    return true;
+}
+
+struct Event {
+    std::uint8_t state;
+    int percent;
+    std::int64_t size;
+    bool onMainThread;
+    Clock::time_point at;
+};
+
+// Records every item event of a collection.
+struct EventLog {
+    std::mutex lock;
+    std::vector<Event> events;
+    std::thread::id mainThread = std::this_thread::get_id();
+
+    void Attach(TDownloads& downloads)
+    {
+        downloads.SetItemEvent(
+            [](void* data, TDownloadItem& item) {
+                auto& log = *static_cast<EventLog*>(data);
+                std::lock_guard guard(log.lock);
+                log.events.push_back({item.State, item.Percent, item.Size,
+                                      std::this_thread::get_id() == log.mainThread, Clock::now()});
+            },
+            this);
+    }
+};
+
+} // namespace
+
+class Downloads : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Server().Available()) << "the loopback HTTP server did not start"; }
+};
+
+TEST_F(Downloads, BodyWithAndWithoutLengthHeader)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "with Content-Length" : "without Content-Length");
+        TDownloads downloads;
+        EventLog log;
+        log.Attach(downloads);
+        const std::string query = announced ? "?chunk=16384&delay=100" : "?chunk=16384&delay=100&length=0";
+        TDownloadItem& item = AddUrl(downloads, Server().Url("/data/200000" + query));
+        ASSERT_TRUE(RunToEnd(downloads));
+
+        EXPECT_EQ(item.State, TDownloadItem::StateDone);
+        EXPECT_EQ(item.ErrorCode, 0);
+        EXPECT_EQ(item.ErrorText, "");
+        EXPECT_EQ(item.Size, 200000);
+        ASSERT_EQ(item.Data.size(), 200000u);
+        EXPECT_TRUE(IsPattern(item.Data));
+        EXPECT_EQ(item.Data.c_str()[200000], '\0');
+        EXPECT_EQ(item.Percent, 100);
+        EXPECT_EQ(downloads.BytesReceived(), 200000);
+        EXPECT_GE(downloads.TimeToFirstData().count(), 0);
+
+        // Start event, throttled progress events, end event; all on the main thread.
+        ASSERT_GE(log.events.size(), 3u);
+        EXPECT_EQ(log.events.front().state, TDownloadItem::StateRunning);
+        EXPECT_EQ(log.events.front().size, 0);
+        EXPECT_EQ(log.events.back().state, TDownloadItem::StateDone);
+        EXPECT_EQ(log.events.back().percent, 100);
+        const std::vector<Event> progress(log.events.begin() + 1, log.events.end() - 1);
+        ASSERT_FALSE(progress.empty());
+        for (const Event& event : log.events)
+            EXPECT_TRUE(event.onMainThread);
+        for (std::size_t i = 0; i < progress.size(); ++i) {
+            EXPECT_EQ(progress[i].state, TDownloadItem::StateRunning);
+            EXPECT_GT(progress[i].size, 0);
+            if (announced) {
+                EXPECT_EQ(progress[i].percent, (progress[i].size * 100 + 100000) / 200000);
+                EXPECT_LT(progress[i].percent, 100);
+            } else {
+                EXPECT_EQ(progress[i].percent, 0);
+            }
+            const auto previous = i == 0 ? log.events.front().at : progress[i - 1].at;
+            EXPECT_GE(progress[i].at - previous, 490ms);
+        }
+    }
+}
+
+TEST_F(Downloads, StatusOtherThan200FailsWithItsText)
+{
+    const struct {
+        int status;
+        const char* text;
+    } cases[] = {{404, "File not found"}, {403, "Access forbidden"}, {500, "Server error"}, {410, "Gone"}, {418, "HTTP Error: 418"}};
+    TDownloads downloads;
+    std::vector<TDownloadItem*> items;
+    for (const auto& c : cases)
+        items.push_back(&AddUrl(downloads, Server().Url("/status/" + std::to_string(c.status))));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].status);
+        EXPECT_EQ(items[i]->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(items[i]->ErrorCode, 2);
+        EXPECT_EQ(items[i]->ErrorText, cases[i].text);
+        EXPECT_EQ(items[i]->Size, 0); // the error page is not taken for the image
+        EXPECT_EQ(items[i]->Percent, 100);
+    }
+}
+
+TEST_F(Downloads, RequestLineAndHeaders)
+{
+    TDownloads downloads;
+    TDownloadItem& fragment = AddUrl(downloads, Server().Url("/echo-path/pic.png?size=2#section-2"));
+    TDownloadItem& plain = AddUrl(downloads, Server().Url("/headers"));
+    TDownloadItem& custom = AddUrl(downloads, Server().Url("/headers"));
+    custom.NoCache = true;
+    custom.Referrer = "http://127.0.0.1/page.html";
+    custom.Headers = "X-First: one\r\nX-Second: two\r\n";
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    EXPECT_EQ(fragment.Data, "/echo-path/pic.png?size=2");
+    ASSERT_EQ(plain.State, TDownloadItem::StateDone);
+    EXPECT_NE(plain.Data.find("User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)"), std::string::npos);
+    EXPECT_NE(plain.Data.find("Referer: /headers\n"), std::string::npos);
+    EXPECT_EQ(plain.Data.find("Pragma"), std::string::npos);
+    EXPECT_EQ(plain.Data.find("Cookie"), std::string::npos);
+    EXPECT_EQ(plain.ContentType, "text/plain");
+    ASSERT_EQ(custom.State, TDownloadItem::StateDone);
+    EXPECT_NE(custom.Data.find("Pragma: no-cache"), std::string::npos);
+    EXPECT_NE(custom.Data.find("Cache-Control: no-cache"), std::string::npos);
+    EXPECT_NE(custom.Data.find("Referer: http://127.0.0.1/page.html"), std::string::npos);
+    EXPECT_NE(custom.Data.find("X-First: one"), std::string::npos);
+    EXPECT_NE(custom.Data.find("X-Second: two"), std::string::npos);
+}
+
+TEST_F(Downloads, CookiesSentAndReceived)
+{
+    TDownloads downloads;
+    TDownloadItem& item = AddUrl(downloads, Server().Url("/cookies"));
+    item.CookiesOut = {"lang=en", "path=/", "expires=Wed, 09 Jun 2100 10:18:14 GMT", "id=42"};
+    ASSERT_TRUE(RunToEnd(downloads));
+    ASSERT_EQ(item.State, TDownloadItem::StateDone);
+    EXPECT_EQ(item.Data, "lang=en; id=42");
+    EXPECT_EQ(item.CookiesIn, (std::vector<std::string>{"session=abc123", "theme=dark"}));
+}
+
+TEST_F(Downloads, PostDataReachesTheServer)
+{
+    TDownloads downloads;
+    TDownloadItem& text = AddUrl(downloads, Server().Url("/post"));
+    text.Method = TDownloadItem::MethodPost;
+    text.PostData = std::string("name=Vellum+notes&id=7");
+    TDownloadItem& bytes = AddUrl(downloads, Server().Url("/post"));
+    bytes.Method = TDownloadItem::MethodPost;
+    bytes.PostData = std::vector<unsigned char>{'a', 0, 0xff, '='};
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(text.Data, "application/x-www-form-urlencoded|name=Vellum+notes&id=7");
+    EXPECT_EQ(bytes.Data, std::string("application/x-www-form-urlencoded|a\0\xff=", 38));
+}
+
+TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
+{
+    const int threadsBefore = ThreadCount();
+    TDownloads downloads;
+    EventLog log;
+    log.Attach(downloads);
+    TDownloadItem& slow = AddUrl(downloads, Server().Url("/data/100000000?chunk=16384&delay=20"));
+    TDownloadItem& silent = AddUrl(downloads, Server().Url("/silent"));
+    downloads.Start();
+    const auto deadline = Clock::now() + 10s;
+    while (downloads.BytesReceived() < 50000 && Clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(downloads.BytesReceived(), 50000);
+    ASSERT_EQ(downloads.State(), TDownloads::StateRunning);
+
+    const auto stopAt = Clock::now();
+    downloads.Stop();
+    EXPECT_LT(Clock::now() - stopAt, 1s);
+    EXPECT_EQ(downloads.State(), TDownloads::StateFinished);
+    EXPECT_TRUE(downloads.Stopping());
+    for (TDownloadItem* item : {&slow, &silent}) {
+        EXPECT_EQ(item->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(item->ErrorCode, 6);
+        EXPECT_EQ(item->ErrorText, "Stopped");
+        EXPECT_TRUE(item->Aborted);
+    }
+    // No event for an aborted item's end.
+    for (const Event& event : log.events)
+        EXPECT_EQ(event.state, TDownloadItem::StateRunning);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST_F(Downloads, StopFromInsideTheItemEvent)
+{
+    TDownloads downloads;
+    downloads.SetItemEvent([](void* data, TDownloadItem&) { static_cast<TDownloads*>(data)->Stop(); }, &downloads);
+    for (int i = 0; i < 5; ++i)
+        AddUrl(downloads, Server().Url("/data/10000000?chunk=16384&delay=20"));
+    const auto started = Clock::now();
+    ASSERT_TRUE(RunToEnd(downloads, 5s));
+    EXPECT_LT(Clock::now() - started, 2s);
+    for (int i = 0; i < downloads.Count(); ++i)
+        EXPECT_NE(downloads[i].State, TDownloadItem::StateDone);
+}
+
+TEST_F(Downloads, ClearOrDestroyDuringARun)
+{
+    const int threadsBefore = ThreadCount();
+    {
+        TDownloads downloads;
+        for (int i = 0; i < 10; ++i)
+            AddUrl(downloads, Server().Url("/data/10000000?chunk=16384&delay=20"));
+        downloads.Start();
+        std::this_thread::sleep_for(200ms);
+        downloads.Clear();
+        EXPECT_EQ(downloads.Count(), 0);
+        EXPECT_EQ(downloads.State(), TDownloads::StateFinished);
+
+        // A new run on the same collection, destroyed while it runs.
+        AddUrl(downloads, Server().Url("/silent"));
+        downloads.Start();
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST_F(Downloads, EventsRunOnTheCallingThreadWithoutMessageLoop)
+{
+    TIBTSyncObject::SetMessageLoop(false);
+    TDownloads downloads;
+    EventLog log;
+    log.Attach(downloads);
+    std::atomic<bool> finishedOnMain = false;
+    const auto mainThread = std::this_thread::get_id();
+    downloads.FinishedEvent = [&] { finishedOnMain = std::this_thread::get_id() == mainThread; };
+    TDownloadItem& item = AddUrl(downloads, Server().Url("/data/5000"));
+    downloads.Start();
+    // Nobody iterates the main context here.
+    const auto deadline = Clock::now() + 10s;
+    while (downloads.State() != TDownloads::StateFinished && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    downloads.Stop();
+    TIBTSyncObject::SetMessageLoop(true);
+    EXPECT_EQ(item.State, TDownloadItem::StateDone);
+    ASSERT_EQ(log.events.size(), 2u);
+    for (const Event& event : log.events)
+        EXPECT_FALSE(event.onMainThread);
+    EXPECT_FALSE(finishedOnMain);
+}
+
+TEST_F(Downloads, FailingCallbackIsSwallowedAndFinishedEventRuns)
+{
+    TDownloads downloads;
+    downloads.SetItemEvent([](void*, TDownloadItem&) { throw std::runtime_error("handler failed"); }, nullptr);
+    int finished = 0;
+    bool finishedOnMain = false;
+    const auto mainThread = std::this_thread::get_id();
+    downloads.FinishedEvent = [&] {
+        ++finished;
+        finishedOnMain = std::this_thread::get_id() == mainThread;
+    };
+    TDownloadItem& a = AddUrl(downloads, Server().Url("/data/1000"));
+    TDownloadItem& b = AddUrl(downloads, Server().Url("/data/2000"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(a.State, TDownloadItem::StateDone);
+    EXPECT_EQ(b.State, TDownloadItem::StateDone);
+    EXPECT_EQ(b.Size, 2000);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(finishedOnMain);
+
+    // An empty collection finishes at once, with its event.
+    downloads.Clear();
+    downloads.Reset();
+    EXPECT_EQ(downloads.State(), TDownloads::StateIdle);
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(finished, 2);
+}
+
+TEST_F(Downloads, FileAddressIsOpenedDirectly)
+{
+    const auto path = TestEnvironment::Root() / "local image.png";
+    std::string bytes(70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i % 256);
+    TestEnvironment::WriteFile(path, bytes);
+    const utimbuf times{1000000000, 1000000000}; // 2001-09-09 01:46:40 UTC
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+
+    TDownloads downloads;
+    TDownloadItem& item = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/local%20image.png");
+    TDownloadItem& sized = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/local%20image.png");
+    sized.SizeOnly = true;
+    TDownloadItem& missing = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/none.png");
+    ASSERT_TRUE(RunToEnd(downloads));
+    ASSERT_EQ(item.State, TDownloadItem::StateDone) << item.ErrorText;
+    EXPECT_EQ(item.Data, bytes);
+    EXPECT_EQ(item.Percent, 100);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(item.LastModified), 1000000000);
+    EXPECT_EQ(sized.State, TDownloadItem::StateDone);
+    EXPECT_EQ(sized.Size, 70000);
+    EXPECT_TRUE(sized.Data.empty());
+    EXPECT_EQ(missing.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(missing.ErrorCode, 12028);
+    EXPECT_EQ(missing.ErrorText, "Item not found");
+}
+
+TEST_F(Downloads, WorkerCountIsCappedAt30)
+{
+    const struct {
+        int workerCount;
+        int expected;
+    } cases[] = {{50, 30}, {8, 8}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workerCount);
+        TDownloads downloads;
+        EXPECT_EQ(downloads.WorkerCount, 8);
+        downloads.WorkerCount = c.workerCount;
+        std::vector<TDownloadItem*> items;
+        for (int i = 0; i < 36; ++i)
+            items.push_back(&AddUrl(downloads, Server().Url("/hold?ms=" + std::string(c.expected == 1 ? "20" : "400"))));
+        ASSERT_TRUE(RunToEnd(downloads, 30s));
+        EXPECT_EQ(downloads.WorkersStarted(), c.expected);
+        for (TDownloadItem* item : items)
+            EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
+
+        TDownloads stats;
+        TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
+        ASSERT_TRUE(RunToEnd(stats));
+        EXPECT_EQ(most.Data, std::to_string(c.expected));
+    }
+}
+
+TEST_F(Downloads, BadAddressesFailWithCodeAndText)
+{
+    const struct {
+        std::string url;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"", 12005, "Invalid URL"},
+        {"   ", 12005, "Invalid URL"},
+        {"images/pic.png", 12006, "Unrecognized scheme"},
+        {"javascript:alert(1)", 12006, "Unrecognized scheme"},
+        {"gopher://127.0.0.1/x", 12006, "Unrecognized scheme"},
+        {"data:image/png;base64,iVBORw0KGgo=", 12006, "Unrecognized scheme"},
+        {"http://", 12005, "Invalid URL"},
+        {"http://127.0.0.1:99999/x.png", 12005, "Invalid URL"},
+        {"http://[::1/x.png", 12005, "Invalid URL"},
+        {"http://127.0.0.1:1/x.png", 12029, "Cannot connect"},
+        // A server must not make the engine read local files.
+        {Server().Url("/redirect?to=file:///etc/hostname"), 12006, "Unrecognized scheme"},
+    };
+    TDownloads downloads;
+    std::vector<TDownloadItem*> items;
+    for (const auto& c : cases)
+        items.push_back(&AddUrl(downloads, c.url));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].url);
+        EXPECT_EQ(items[i]->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(items[i]->ErrorCode, cases[i].code);
+        EXPECT_EQ(items[i]->ErrorText, cases[i].text);
+        EXPECT_TRUE(items[i]->Data.empty());
+    }
+}
+
+TEST_F(Downloads, SilentServerTimesOut)
+{
+    TDownloads downloads;
+    downloads.Options.SearchTimeout = 500;
+    TDownloadItem& item = AddUrl(downloads, Server().Url("/silent"));
+    const auto started = Clock::now();
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_LT(Clock::now() - started, 3s);
+    EXPECT_EQ(item.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(item.ErrorCode, 12002);
+    EXPECT_EQ(item.ErrorText, "Timeout");
+}
+
+TEST_F(Downloads, BodyLargerThanTheCapFails)
+{
+    TDownloads downloads;
+    downloads.MaxDataSize = 1 << 20;
+    TDownloadItem& announced = AddUrl(downloads, Server().Url("/data/3000000"));
+    TDownloadItem& unannounced = AddUrl(downloads, Server().Url("/data/3000000?length=0"));
+    TDownloadItem& fits = AddUrl(downloads, Server().Url("/data/1048576"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (TDownloadItem* item : {&announced, &unannounced}) {
+        EXPECT_EQ(item->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(item->ErrorCode, 2);
+        EXPECT_EQ(item->ErrorText, "Too much data: more than 1048576 bytes");
+        EXPECT_LE(item->Data.size(), 1u << 20);
+    }
+    EXPECT_EQ(announced.Size, 0);
+    EXPECT_EQ(fits.State, TDownloadItem::StateDone);
+    EXPECT_EQ(fits.Size, 1 << 20);
+}
+
+TEST_F(Downloads, ContentTypeFilterAndRejectList)
+{
+    const struct {
+        const char* type;
+        const char* filter;
+        bool raise;
+        std::vector<std::string> reject;
+        const char* error;
+    } cases[] = {
+        {"image/png", "image/png", true, {}, ""},
+        {"image/png", "IMAGE/PNG", true, {}, ""},
+        {"text/html", "image/png", true, {}, "Content type text/html is not image/png"},
+        {"text/html", "image/png", false, {}, ""},
+        {"text/html; charset=utf-8", "", true, {"image/svg", "TEXT/"}, "Content type text/html; charset=utf-8 is rejected"},
+        {"image/gif", "", true, {"image/svg", "text/"}, ""},
+        // The filter wins over the reject list.
+        {"text/plain", "text/plain", true, {"text/"}, ""},
+    };
+    TDownloads downloads;
+    std::vector<TDownloadItem*> items;
+    for (const auto& c : cases) {
+        std::string type = c.type;
+        for (std::size_t at; (at = type.find(' ')) != std::string::npos;)
+            type.replace(at, 1, "%20");
+        for (std::size_t at; (at = type.find(';')) != std::string::npos;)
+            type.replace(at, 1, "%3B");
+        TDownloadItem& item = AddUrl(downloads, Server().Url("/type?ct=" + type));
+        item.ContentTypeFilter = c.filter;
+        item.RaiseOnTypeMismatch = c.raise;
+        item.RejectTypes = c.reject;
+        items.push_back(&item);
+    }
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i]->ContentType, cases[i].type);
+        EXPECT_EQ(items[i]->ErrorText, cases[i].error);
+        EXPECT_EQ(items[i]->State, *cases[i].error ? TDownloadItem::StateFailed : TDownloadItem::StateDone);
+    }
+}
+
+TEST_F(Downloads, SizeOnlyDateAndRedirect)
+{
+    TDownloads downloads;
+    TDownloadItem& sized = AddUrl(downloads, Server().Url("/data/123456?chunk=1000&delay=1000"));
+    sized.SizeOnly = true;
+    std::vector<TDownloadItem*> dated;
+    for (const char* form : {"rfc1123", "rfc850", "asctime"})
+        dated.push_back(&AddUrl(downloads, Server().Url("/date?form=" + std::string(form))));
+    TDownloadItem& moved = AddUrl(downloads, Server().Url("/redirect?to=/echo-path/final.png"));
+    const auto started = Clock::now();
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    EXPECT_EQ(sized.State, TDownloadItem::StateDone);
+    EXPECT_EQ(sized.Size, 123456);
+    EXPECT_TRUE(sized.Data.empty());
+    EXPECT_LT(Clock::now() - started, 5s); // the slow body was never waited for
+    for (TDownloadItem* item : dated)
+        EXPECT_EQ(std::chrono::system_clock::to_time_t(item->LastModified), 784111777) << item->URL;
+    EXPECT_EQ(moved.State, TDownloadItem::StateDone);
+    EXPECT_EQ(moved.Data, "/echo-path/final.png");
+}
+
+TEST_F(Downloads, RemoveWhenDoneAndCursor)
+{
+    TDownloads downloads;
+    EXPECT_EQ(downloads.Cursor(), -1);
+    for (int i = 0; i < 6; ++i) {
+        TDownloadItem& item = AddUrl(downloads, Server().Url("/echo-path/" + std::to_string(i)));
+        item.RemoveWhenDone = i % 2 == 0;
+    }
+    ASSERT_TRUE(RunToEnd(downloads));
+    ASSERT_EQ(downloads.Count(), 3);
+    EXPECT_EQ(downloads.Cursor(), 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(downloads[i].Data, "/echo-path/" + std::to_string(2 * i + 1));
+        EXPECT_EQ(downloads[i].State, TDownloadItem::StateDone);
+    }
+
+    // A new run starts every remaining item afresh.
+    downloads.Reset();
+    downloads[0].URL = Server().Url("/status/404");
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(downloads[0].ErrorText, "File not found");
+    EXPECT_TRUE(downloads[0].Data.empty());
+    EXPECT_EQ(downloads[1].ErrorCode, 0);
+}
+
+TEST_F(Downloads, FtpFileWithDateAndSize)
+{
+    const auto folder = TestEnvironment::Root() / "ftp";
+    std::filesystem::create_directories(folder);
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    TestEnvironment::WriteFile(folder / "photo.jpg", bytes);
+    const utimbuf times{1200000000, 1200000000};
+    ASSERT_EQ(utime((folder / "photo.jpg").c_str(), &times), 0);
+    const LoopbackServer ftp = LoopbackServer::Ftp(folder.string());
+    if (!ftp.Available())
+        GTEST_SKIP() << "no loopback FTP server (Debian package python3-pyftpdlib)";
+
+    TDownloads downloads;
+    TDownloadItem& anonymous = AddUrl(downloads, ftp.Url("/photo.jpg", "ftp"));
+    TDownloadItem& user = AddUrl(downloads, ftp.Url("/photo.jpg", "ftp"));
+    user.UserName = "user";
+    user.Password = "secret";
+    TDownloadItem& sized = AddUrl(downloads, ftp.Url("/photo.jpg", "ftp"));
+    sized.SizeOnly = true;
+    TDownloadItem& missing = AddUrl(downloads, ftp.Url("/none.jpg", "ftp"));
+    TDownloadItem& refused = AddUrl(downloads, ftp.Url("/photo.jpg", "ftp"));
+    refused.UserName = "user";
+    refused.Password = "wrong";
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    for (TDownloadItem* item : {&anonymous, &user}) {
+        ASSERT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
+        EXPECT_EQ(item->Data, bytes);
+        EXPECT_EQ(item->Percent, 100);
+        EXPECT_EQ(std::chrono::system_clock::to_time_t(item->LastModified), 1200000000);
+    }
+    EXPECT_EQ(sized.State, TDownloadItem::StateDone);
+    EXPECT_EQ(sized.Size, 100000);
+    EXPECT_TRUE(sized.Data.empty());
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(sized.LastModified), 1200000000);
+    EXPECT_EQ(missing.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(missing.ErrorCode, 12003);
+    EXPECT_EQ(missing.ErrorText.substr(0, 4), "550 "); // the server's own answer
+    EXPECT_EQ(refused.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(refused.ErrorCode, 12015);
+    EXPECT_EQ(refused.ErrorText, "Login failure");
+}
+
+// Runs itself in a network namespace of its own, where only a loopback device exists.
+TEST(DownloadsOffline, NotConnectedFailsAtOnce)
+{
+    if (std::getenv("VELLUMRY_OFFLINE_CHILD")) {
+        TDownloads downloads;
+        TDownloadItem& remote = AddUrl(downloads, "http://vellumry.invalid/pic.png");
+        TDownloadItem& local = AddUrl(downloads, "http://127.0.0.1:1/pic.png");
+        ASSERT_TRUE(RunToEnd(downloads));
+        EXPECT_EQ(remote.ErrorCode, 2);
+        EXPECT_EQ(remote.ErrorText, "Not connected");
+        EXPECT_EQ(local.ErrorCode, 12029); // loopback is always tried
+        return;
+    }
+    const char* unshare = geteuid() == 0 ? "unshare -n" : "unshare -rn";
+    if (std::system((std::string(unshare) + " true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no network namespace available";
+    const std::string command = std::string("VELLUMRY_OFFLINE_CHILD=1 ") + unshare + " " +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=DownloadsOffline.NotConnectedFailsAtOnce";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
