@@ -11,6 +11,12 @@
 #include <functional>
 #include <thread>
 
+// Fontconfig keeps its caches until exit; LeakSanitizer would report them after every dialog.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 struct Layout {
@@ -31,6 +37,9 @@ const Layout kLayouts[] = {
 
 bool HaveDisplay()
 {
+    // The private test world has no accessibility bus; the bridge's failed attempt to reach it
+    // leaves allocations that LeakSanitizer reports.
+    ::setenv("NO_AT_BRIDGE", "1", 0);
     return gtk_init_check(nullptr, nullptr);
 }
 
