@@ -152,11 +152,13 @@ TEST_F(ShellHelpers, SendLetterPassesEveryValueAsItsOwnArgument)
     WriteFile(report, "<p>x</p>");
     WriteFile(picture, "png");
     MessageBoxScript boxes;
-    EXPECT_TRUE(SendLetter("me@example.org", "Me; rm -rf ~", {"a@example.org", "x; rm -rf ~", "", "b@example.org\r\nc@example.org"},
-                           "Subject \"quoted\"", "Line 1\r\nLine 2 $(id)", {report.string(), picture.string()}));
+    const std::vector<std::string> recipients{"a@example.org", "x; rm -rf ~", "", "b@example.org\r\nc@example.org"};
+    EXPECT_TRUE(SendLetter("me@example.org", "Me; rm -rf ~", recipients, "Subject \"quoted\"", "Line 1\r\nLine 2 $(id)",
+                           {report.string(), picture.string()}));
+    // The sender never reaches the command line: xdg-email has no place for it.
     const std::vector<std::string> expected{
-        "--utf8",  "--subject", "Subject \"quoted\"", "--body", "Line 1\r\nLine 2 $(id)",
-        "--attach", report.string(), "--attach", picture.string(),
+        "--utf8",   "--subject",     "Subject \"quoted\"", "--body", "Line 1\r\nLine 2 $(id)",
+        "--attach", report.string(), "--attach",          picture.string(),
         "--to", "a@example.org", "--to", "x; rm -rf ~", "--to", "b@example.org", "--to", "c@example.org"};
     EXPECT_EQ(ArgvOf("xdg-email"), expected);
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -198,7 +200,8 @@ TEST_F(ShellHelpers, SendLetterThroughXdgEmailKeepsRecipientsOutOfItsOptions)
     WriteFile(secret, "secret");
     WriteFile(note, "<p>note</p>");
     MessageBoxScript boxes;
-    EXPECT_TRUE(SendLetter("", "", {"a@example.org", "--attach", secret.string()}, "Hi & bye", "Body", {note.string()}));
+    EXPECT_TRUE(
+        SendLetter("", "", {"a@example.org", "--attach", secret.string()}, "Hi & bye", "Body", {note.string()}));
     ::unsetenv("MAILER");
 
     const std::vector<std::string> argv = ArgvOf("fake-mailer");
