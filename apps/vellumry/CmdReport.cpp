@@ -1,0 +1,157 @@
+#include "Command.h"
+#include "RegionalFormats.h"
+#include "RepGenerator.h"
+#include "RepMakerOptions.h"
+#include "ReportUtilsStore.h"
+#include "TempReport.h"
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+using namespace ReportUtils;
+
+constexpr const char* Usage = "report [--template NAME|PATH] [--title T] [--author A] [--toc begin|end|none] "
+                              "[--refs begin|end|none] [--limit N] [--comments-limit N] [--plain] [--images] "
+                              "[--note-only] [-o OUT] (FOLDER | NOTE...)";
+
+bool ParsePosition(const std::string& text, bool& on, int& position)
+{
+    on = text != "none";
+    position = text == "begin" ? 0 : 1;
+    return text == "begin" || text == "end" || text == "none";
+}
+
+bool ParseCount(const std::string& text, int& value)
+{
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+std::string Utf8(const std::u16string& text) { return WideStringToURF8(text); }
+
+int Report(const std::vector<std::string>& args)
+{
+    TRepGenerator generator;
+    generator.UseFolderReportSettings();
+    std::string templateArg, title, author, output;
+    bool titleGiven = false, plain = false, images = false;
+    std::vector<std::string> inputs;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--template" && value(templateArg)) {
+        } else if (arg == "--title" && value(title)) {
+            titleGiven = true;
+        } else if (arg == "--author" && value(author)) {
+        } else if (arg == "-o" && value(output)) {
+        } else if (arg == "--toc" && value(text) && ParsePosition(text, generator.GenerateToc, generator.TocPos)) {
+        } else if (arg == "--refs" && value(text) &&
+                   ParsePosition(text, generator.GenerateRefList, generator.RefListPos)) {
+        } else if (arg == "--limit" && value(text) && ParseCount(text, generator.WordsLimit)) {
+            generator.LimitTextSize = true;
+        } else if (arg == "--comments-limit" && value(text) && ParseCount(text, generator.CommentsWordLimit)) {
+            generator.LimitComments = true;
+        } else if (arg == "--plain") {
+            plain = true;
+        } else if (arg == "--images") {
+            images = true;
+        } else if (arg == "--note-only") {
+            generator.NoteOnly = true;
+        } else if (!arg.starts_with("-") || arg == "-") {
+            inputs.push_back(arg);
+        } else {
+            return Command::Fail("report: bad argument \"" + arg + "\" (usage: vellumry " + Usage + ")");
+        }
+    }
+    if (inputs.empty())
+        return Command::Fail(std::string("report: a folder or notes are needed (usage: vellumry ") + Usage + ")");
+    // Plain text leaves the pictures out unless they are asked for.
+    if (plain) {
+        generator.RemoveHTMLFormatting = true;
+        generator.IncludeImages = images;
+    }
+
+    TOptions& options = Options();
+    options.Load();
+    std::vector<std::string> notes;
+    std::string date = RegionalFormats::FormatDate(RegionalFormats::Now());
+    std::string time = RegionalFormats::FormatTime(RegionalFormats::Now());
+    std::error_code error;
+    const std::string& first = inputs.front();
+    std::string folder = std::filesystem::is_directory(first, error) ? first : options.FolderToStore + first;
+    if (inputs.size() == 1 && IsDirectory(folder)) {
+        if (!folder.ends_with('/'))
+            folder += '/';
+        NodeInfo info;
+        if (!LoadNodeFromFile(folder, info, false) || !info.IsFolder)
+            return Command::Fail("report: cannot read the folder \"" + first + "\"");
+        if (!titleGiven)
+            title = Utf8(info.Name);
+        date = RegionalFormats::FormatDate(info.DateTime);
+        time = RegionalFormats::FormatTime(info.DateTime);
+        MyAdvBuildFileList(folder + "*.html", faAnyFile, notes, true, false, false);
+        SortFileList(notes, options.NoteSortingMode, options.InversedSorting);
+    } else {
+        notes = inputs;
+        if (!titleGiven && generator.NoteOnly) {
+            NodeInfo info;
+            if (LoadNodeFromFile(notes.front(), info, false))
+                title = Utf8(info.OriginalTitle);
+        }
+    }
+
+    const auto kind = generator.NoteOnly ? TemplateKind::Notes : TemplateKind::Reports;
+    std::string templatePath = templateArg;
+    if (templateArg.empty() || (templateArg.find('/') == std::string::npos && !templateArg.ends_with(".html")))
+        templatePath = TRepGenerator::TemplatePath(
+            options.AppPath, kind,
+            !templateArg.empty() ? templateArg
+                                 : (generator.NoteOnly ? options.SimpleNoteDefTemplate : options.SimpleReportDefTemplate));
+    if (!generator.Initialize(templatePath, title, author, {}, {}, {}, {}, date, time))
+        return Command::Fail("report: cannot use the template \"" + templatePath + "\"");
+
+    int result = Command::Ok;
+    for (const auto& path : notes) {
+        NodeInfo info;
+        const bool hasBlock = LoadNodeFromFile(path, info, false);
+        if (!hasBlock) {
+            // A page without an info block is reported all the same, under its file name.
+            info = NodeInfo{};
+            info.Name = UTF8ToWideString(std::filesystem::path(path).stem().string());
+            info.DateTime = RegionalFormats::Now();
+        }
+        if (!generator.AddNote(path, Utf8(info.Name), Utf8(info.OriginalTitle), Utf8(info.OriginalURL),
+                               Utf8(info.Comments), RegionalFormats::FormatDate(info.DateTime),
+                               RegionalFormats::FormatTime(info.DateTime))) {
+            std::cerr << "vellumry: report: stopped at \"" << path << "\", which cannot be read\n";
+            result = Command::NotFound;
+            break;
+        }
+    }
+
+    if (output.empty())
+        output = TempReport::ChoosePath();
+    if (!generator.Finlize(output))
+        return Command::Fail("report: cannot write \"" + output + "\"");
+    std::cout << output << '\n';
+    return result;
+}
+
+const CommandRegistration registration({
+    "report",
+    Usage,
+    "Build a report of a store folder's notes (in the tree's order) or of the given note files, and print "
+    "its path (default: the temporary report page). Defaults are the folder report's: formatting and images "
+    "kept, contents first, sources last; --plain gives plain text without images unless --images. A note "
+    "that cannot be read ends the report there (status 1).",
+    Report,
+});
+} // namespace
