@@ -1,0 +1,212 @@
+#include "Command.h"
+#include "Downloads.h"
+#include "HtmlCharset.h"
+#include "NoteCapture.h"
+#include "NotePage.h"
+#include "NoteSession.h"
+#include "OfflineDocument.h"
+#include "RepMakerOptions.h"
+#include "ReportUtils.h"
+#include "Utf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <glib.h>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* Usage = "add [--folder F] [--title T] [--url U] [--ref-title R] [--comments C] [--charset C] "
+                              "[--no-images] [--mode 0..3] FILE|URL|-";
+
+struct Page {
+    std::string bytes;
+    std::string address;
+    std::string charset; // from the HTTP header; the page's META decides otherwise
+    bool text = false;   // plain text rather than HTML
+};
+
+bool IsWebAddress(const std::string& source)
+{
+    for (const char* scheme : {"http://", "https://", "ftp://"})
+        if (source.rfind(scheme, 0) == 0)
+            return true;
+    return false;
+}
+
+std::string CharsetOfContentType(const std::string& contentType)
+{
+    const auto p = contentType.find("charset=");
+    if (p == std::string::npos)
+        return {};
+    std::string charset = contentType.substr(p + 8);
+    charset = charset.substr(0, charset.find_first_of("; \t"));
+    if (charset.size() >= 2 && charset.front() == '"')
+        charset = charset.substr(1, charset.size() - 2);
+    return charset;
+}
+
+std::optional<Page> Fetch(const std::string& url, std::string& error)
+{
+    TDownloads downloads;
+    TDownloadItem& item = downloads.Add();
+    item.URL = url;
+    downloads.Start();
+    while (downloads.State() != TDownloads::StateFinished) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    if (item.State != TDownloadItem::StateDone) {
+        error = url + ": " + item.ErrorText;
+        return std::nullopt;
+    }
+    Page page{item.Data, url, CharsetOfContentType(item.ContentType), false};
+    page.text = item.ContentType.rfind("text/plain", 0) == 0;
+    return page;
+}
+
+std::optional<Page> Read(const std::string& source, std::string& error)
+{
+    if (IsWebAddress(source))
+        return Fetch(source, error);
+    Page page;
+    if (source == "-") {
+        page.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        page.text = page.bytes.find('<') == std::string::npos;
+        return page;
+    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in || fs::is_directory(source)) {
+        error = "cannot read " + source;
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    page.bytes = bytes.str();
+    page.address = "file://" + fs::absolute(source).lexically_normal().string();
+    const std::string ext = fs::path(source).extension().string();
+    page.text = strcasecmp(ext.c_str(), ".txt") == 0 || strcasecmp(ext.c_str(), ".text") == 0;
+    return page;
+}
+
+// Plain text as the body of a page: escaped, its line breaks kept.
+std::string TextAsHtml(const std::string& text)
+{
+    std::string html;
+    for (const char c : NotePage::EscapeText(text)) {
+        if (c == '\n')
+            html += "<BR>\r\n";
+        else if (c != '\r')
+            html += c;
+    }
+    return html;
+}
+
+bool StaysInsideStore(const std::string& folder)
+{
+    if (folder.empty() || folder.front() == '/')
+        return false;
+    for (const auto& part : fs::path(folder))
+        if (part == ".." || part == ".")
+            return false;
+    return true;
+}
+
+int Add(const std::vector<std::string>& args)
+{
+    TOptions& options = Options();
+    options.Load();
+    ZelnoteAddDlgValues values;
+    NoteCapture::FillFromSettings(values, options);
+
+    std::optional<std::string> title, url, refTitle, charset;
+    std::string source, comments;
+    bool sourceGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        std::optional<std::string> v;
+        if (arg == "--no-images") {
+            values.SaveImages = false;
+        } else if (arg == "--folder" || arg == "--title" || arg == "--url" || arg == "--ref-title" ||
+                   arg == "--comments" || arg == "--charset" || arg == "--mode") {
+            if (!(v = value()))
+                return Command::Fail("add: " + arg + " needs a value (usage: vellumry " + Usage + ")");
+            if (arg == "--folder")
+                values.Folder = Utf::ToUtf16(*v);
+            else if (arg == "--title")
+                title = *v;
+            else if (arg == "--url")
+                url = *v;
+            else if (arg == "--ref-title")
+                refTitle = *v;
+            else if (arg == "--comments")
+                comments = *v;
+            else if (arg == "--charset")
+                charset = *v;
+            else if (*v == "0" || *v == "1" || *v == "2" || *v == "3")
+                values.AutoAppendNoteMode = std::stoi(*v);
+            else
+                return Command::Fail("add: --mode takes 0, 1, 2 or 3");
+        } else if (!sourceGiven && (arg == "-" || arg.rfind("--", 0) != 0)) {
+            source = arg;
+            sourceGiven = true;
+        } else {
+            return Command::Fail("add: unexpected argument \"" + arg + "\" (usage: vellumry " + Usage + ")");
+        }
+    }
+    if (!sourceGiven)
+        return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
+    if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
+        return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
+
+    std::string error;
+    auto page = Read(source, error);
+    if (!page)
+        return Command::Fail("add: " + error);
+    const std::string address = url.value_or(page->address);
+    if (page->text) {
+        const std::string text = HtmlCharset::ToUtf8(page->bytes, charset.value_or(page->charset));
+        values.HTML = Utf::ToUtf16(TextAsHtml(text));
+        values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
+    } else {
+        auto document = OfflineDocument::FromString(page->bytes, address, charset.value_or(page->charset));
+        values.HTML = Utf::ToUtf16(document->BodyInnerHtml());
+        values.RefTitle = Utf::ToUtf16(document->Title());
+        values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
+    }
+    values.BaseURL = Utf::ToUtf16(address);
+    values.ShowMode = 0;
+    if (refTitle)
+        values.RefTitle = Utf::ToUtf16(*refTitle);
+    values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
+    values.Comments = Utf::ToUtf16(comments);
+
+    SaveNoteSilently(values);
+    NoteCapture::StoreResults(values, options, true);
+    if (!values.Success)
+        return Command::Fail("add: the note could not be saved (see DEBUG.LOG with debug mode on)");
+    std::string store = options.FolderToStore;
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
+    return Command::Ok;
+}
+
+const CommandRegistration registration({
+    "add",
+    Usage,
+    "Save a page as a note: an HTML or text file, a web address or standard input (-), into the default folder "
+    "or --folder; appended to the previous note when the auto-append mode (--mode) says so. Prints the note's path.",
+    Add,
+});
+} // namespace

@@ -1,0 +1,153 @@
+#include "NoteSession.h"
+
+#include "DebugM.h"
+#include "OfflineDocument.h"
+#include "ReportUtils.h"
+#include "Utf.h"
+
+#include <strings.h>
+
+namespace {
+std::string U8(const std::u16string& text)
+{
+    return Utf::ToUtf8(text);
+}
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+} // namespace
+
+NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
+
+std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
+std::string NoteSession::Folder() const { return U8(m_values.Folder); }
+std::string NoteSession::Title() const { return U8(m_values.Title); }
+
+std::string NoteSession::FolderToStore() const
+{
+    std::string folder = U8(m_values.FolderToStore);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string NoteSession::CharSet() const
+{
+    return m_values.CharSet.empty() ? "unicode" : U8(m_values.CharSet);
+}
+
+void NoteSession::UpdateNoteOptions()
+{
+    try {
+        m_appending = false;
+        m_previousBody.clear();
+        if (!m_values.NewNote)
+            return;
+        NoteComposer::PreviousNote prev{FolderToStore(), U8(m_values.PrevFolder), U8(m_values.PrevTitle),
+                                        U8(m_values.PrevBaseURL)};
+        if (!NoteComposer::ModeAppends(m_values.AutoAppendNoteMode, prev.baseUrl, BaseURL()) || prev.folder.empty() ||
+            prev.title.empty())
+            return;
+        m_previousBody = NoteComposer::PreviousBody(prev);
+        m_values.PrevTitle = Utf::ToUtf16(prev.title);
+        m_values.PrevFolder = Utf::ToUtf16(prev.folder);
+        m_appending = !m_previousBody.empty();
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.UpdateNoteOptions");
+    }
+}
+
+std::string NoteSession::ShownTitle() const
+{
+    return m_appending ? U8(m_values.PrevTitle) : ReportUtils::MakeValidFileName(Title());
+}
+
+std::string NoteSession::ShownFolder() const
+{
+    return ReportUtils::GetShortenDirName(m_appending ? U8(m_values.PrevFolder) : Folder());
+}
+
+std::string NoteSession::FirstContent() const
+{
+    const std::string html = U8(m_values.HTML);
+    if (!m_values.NewNote || !m_appending)
+        return html;
+    NoteComposer::PreviousNote prev{FolderToStore(), U8(m_values.PrevFolder), U8(m_values.PrevTitle), {}};
+    return NoteComposer::WithAbsolutePreviousImages(m_previousBody, prev) + html;
+}
+
+std::string NoteSession::ShownPage(const std::string& content) const
+{
+    // An existing note resolves its companion folder from its own folder; a capture from its page.
+    std::string base = m_values.NewNote ? BaseURL() : "file://" + FolderToStore() + Folder() + "/";
+    return NoteComposer::ShownPage(Title(), CharSet(), base, content);
+}
+
+std::string NoteSession::ProposeTitle(const std::string& renderedInnerText)
+{
+    if (Trim(Title()).empty())
+        m_values.Title = Utf::ToUtf16(NoteComposer::ProposeTitle(renderedInnerText));
+    return Title();
+}
+
+NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& title, const std::string& comments,
+                                 bool interactive, bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner)
+{
+    NoteSaveRequest request;
+    request.folderToStore = FolderToStore();
+    request.baseUrl = BaseURL();
+    request.charset = CharSet();
+    request.saveImages = m_values.SaveImages;
+    request.interactive = interactive;
+    request.owner = owner;
+    request.pageIsLocal = strncasecmp(request.baseUrl.c_str(), "file:", 5) == 0;
+    request.folder = Folder();
+    request.title = title;
+    if (!m_values.NewNote && titleUnchanged) {
+        request.target = NoteSaveRequest::Target::OwnFile;
+    } else if (m_values.NewNote && !Trim(title).empty() && m_appending && !m_previousBody.empty()) {
+        request.target = NoteSaveRequest::Target::PreviousNote;
+        request.title = U8(m_values.PrevTitle);
+        request.folder = U8(m_values.PrevFolder);
+    }
+    TNoteSaver saver(progress);
+    NoteSaveResult result = saver.Save(document, request);
+    if (result.success) {
+        m_values.Title = Utf::ToUtf16(result.title);
+        m_values.Comments = Utf::ToUtf16(comments);
+        m_values.Folder = Utf::ToUtf16(request.folder);
+        m_values.PrevTitle = m_values.Title;
+        m_values.PrevFolder = m_values.Folder;
+        m_values.PrevBaseURL = m_values.BaseURL;
+        m_values.WasAdded = result.wasAdded;
+        m_values.Success = true;
+    }
+    return result;
+}
+
+bool SaveNoteSilently(ZelnoteAddDlgValues& values)
+{
+    values.Success = false;
+    try {
+        NoteSession session(values);
+        session.UpdateNoteOptions();
+        const std::string content = session.FirstContent();
+        auto rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
+        if (values.NewNote)
+            session.ProposeTitle(rendered->BodyInnerText());
+        const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
+        // The proposal goes into the page's title as well.
+        rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
+        NoteSaveProgress quiet;
+        if (!session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet).success)
+            DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.Doload");
+    }
+    return values.Success;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NoteComposer.h"
+#include "NoteSaver.h"
+#include "ZelnotesValues.h"
+
+#include <memory>
+#include <string>
+
+// One run of the note dialog without its window: the values handed in by the dialog object, the
+// append decision, the page shown for each view, the title proposal and the save, and the results
+// written back. The window (or the silent path) drives it and shows what it says.
+class NoteSession {
+public:
+    explicit NoteSession(ZelnoteAddDlgValues& values);
+
+    ZelnoteAddDlgValues& Values() { return m_values; }
+
+    // Values as UTF-8.
+    std::string BaseURL() const;
+    std::string Folder() const;
+    std::string FolderToStore() const; // ends in "/"
+    std::string Title() const;
+    std::string CharSet() const;      // "unicode" when empty
+
+    // The auto-append rules for the current mode: decides the appending state and loads the
+    // previous body. Returns the title and folder the boxes show.
+    void UpdateNoteOptions();
+    bool Appending() const { return m_appending; }
+    const std::string& PreviousBody() const { return m_previousBody; }
+    // What the title and folder boxes show after the rules ran.
+    std::string ShownTitle() const;
+    std::string ShownFolder() const;
+
+    // The content of the first composition and the page that shows it.
+    std::string FirstContent() const;
+    std::string ShownPage(const std::string& content) const;
+
+    // After the first composition of a new capture: the proposal from the rendered body's text when
+    // the title is blank. Returns the title to show.
+    std::string ProposeTitle(const std::string& renderedInnerText);
+
+    // Saves what document shows. title and folder are the boxes' texts; titleUnchanged tells whether
+    // an existing note kept the title and folder it was loaded with.
+    NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments,
+                        bool interactive, bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
+
+private:
+    ZelnoteAddDlgValues& m_values;
+    bool m_appending = false;
+    std::string m_previousBody;
+};
+
+// The silent save of a capture: no window, the page composed and read offline, saved at once.
+// Success and the results land in values as after the dialog.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values);
