@@ -350,15 +350,16 @@ public:
     {
         FlushRun();
         CloseInline();
-        std::string div = "<div" + ParagraphStyle(para) + ">" + (m_ParaHasContent ? m_Para : "<br>") + "</div>\n";
+        if (!para.InTable)
+            CloseTable();
+        std::string& out = para.InTable ? m_Cell : m_Body;
+        out += "<div";
+        out += ParagraphStyle(para);
+        out += ">";
+        out += m_ParaHasContent ? std::string_view(m_Para) : std::string_view("<br>");
+        out += "</div>\n";
         m_Para.clear();
         m_ParaHasContent = false;
-        if (para.InTable) {
-            m_Cell += div;
-        } else {
-            CloseTable();
-            m_Body += div;
-        }
     }
 
     void EndCell(const ParaFormat& para)
@@ -421,6 +422,7 @@ public:
         std::string html = "<html><head><style type=\"text/css\">\nbody { font-family: '" +
                            CssFontName(m_Options.DefaultFontName) + "'; font-size: " +
                            std::to_string(m_Options.DefaultFontSize) + "pt; }\n</style></head><body>\n";
+        html.reserve(html.size() + m_Body.size() + 32);
         html += m_Body;
         html += "</body></html>\n";
         return html;
@@ -591,7 +593,7 @@ public:
         Parse();
         FlushPending();
         TResult result;
-        result.Html = m_Out.Finish(Top().Para);
+        result.Html = m_Out.Finish(m_Stack.empty() ? m_LastPara : Top().Para);
         result.Pictures = std::move(m_Pictures);
         return result;
     }
@@ -654,6 +656,8 @@ private:
             FinishPicture(closing);
         if (closing.OwnsField && !m_Fields.empty())
             m_Fields.pop_back();
+        if (m_Stack.size() == 1)
+            m_LastPara = closing.Para;
         if (closing.Destination == Dest::FontTable && m_Stack.size() >= 2 &&
             m_Stack[m_Stack.size() - 2].Destination != Dest::FontTable)
             m_FontEntry = -1;
@@ -882,6 +886,9 @@ private:
                 return;
             }
             if (digits == 0 || Top().Destination == Dest::Skip || Top().Destination == Dest::Picture)
+                return;
+            // Control characters are no text, unless the byte completes a double-byte character.
+            if (value < 0x20 && !m_ExpectTrail)
                 return;
             PendingByte(static_cast<unsigned char>(value));
             return;
@@ -1244,6 +1251,7 @@ private:
     const TOptions& m_Options;
 
     std::vector<Group> m_Stack;
+    ParaFormat m_LastPara; // of the document's own group, once it has closed
     std::size_t m_Overflow = 0;
     bool m_StarPending = false;
     int m_SkipChars = 0;
