@@ -28,12 +28,14 @@ struct Request {
 
 } // namespace
 
-struct TIBTSyncObject::Shared {
+struct TIBTSyncObject::Shared : std::enable_shared_from_this<Shared> {
     mutable std::mutex mutex;
     std::condition_variable finished;
     std::deque<std::shared_ptr<Request>> queue;
     GMainContext* context = nullptr;
-    GSource* source = nullptr; // the idle source that will drain the queue, while attached
+    // Attached for the object's whole life and made ready whenever a request is queued, so that
+    // other threads only ever wake it and never hand GLib anything of their own.
+    GSource* source = nullptr;
     bool closed = false;
     std::thread::id owner;
     int callDepth = 0; // touched only on the owner thread
@@ -72,28 +74,37 @@ struct TIBTSyncObject::Shared {
             ++count;
         }
     }
-
-    static gboolean Dispatch(gpointer data)
-    {
-        auto& self = *static_cast<std::shared_ptr<Shared>*>(data);
-        {
-            std::lock_guard lock(self->mutex);
-            if (self->source) {
-                g_source_unref(self->source);
-                self->source = nullptr;
-            }
-        }
-        self->Drain();
-        return G_SOURCE_REMOVE;
-    }
-
-    static void FreeData(gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); }
 };
+
+namespace {
+
+struct SyncSource {
+    GSource base;
+    void* shared;
+};
+
+} // namespace
 
 TIBTSyncObject::TIBTSyncObject() : m_shared(std::make_shared<Shared>())
 {
     m_shared->context = g_main_context_ref_thread_default();
     m_shared->owner = std::this_thread::get_id();
+    static GSourceFuncs funcs = {
+        nullptr, nullptr,
+        [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+            g_source_set_ready_time(source, -1);
+            // A request may destroy the marshaller: its queue stays alive until the drain is over.
+            const auto keep = static_cast<Shared*>(reinterpret_cast<SyncSource*>(source)->shared)->shared_from_this();
+            keep->Drain();
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr, nullptr};
+    GSource* source = g_source_new(&funcs, sizeof(SyncSource));
+    reinterpret_cast<SyncSource*>(source)->shared = m_shared.get();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_name(source, "TIBTSyncObject");
+    g_source_attach(source, m_shared->context);
+    m_shared->source = source;
 }
 
 TIBTSyncObject::~TIBTSyncObject()
@@ -107,13 +118,11 @@ TIBTSyncObject::~TIBTSyncObject()
             request->failure = std::make_exception_ptr(std::runtime_error("Main-thread call cancelled"));
             request->finished = true;
         }
-        if (m_shared->source) {
-            g_source_destroy(m_shared->source);
-            g_source_unref(m_shared->source);
-            m_shared->source = nullptr;
-        }
     }
     m_shared->finished.notify_all();
+    // No thread touches the source once closed is set.
+    g_source_destroy(m_shared->source);
+    g_source_unref(m_shared->source);
 }
 
 void TIBTSyncObject::Synchronize(const std::function<void()>& proc)
@@ -134,15 +143,7 @@ void TIBTSyncObject::Synchronize(const std::function<void()>& proc)
     if (m_shared->closed)
         throw std::runtime_error("Main-thread call cancelled");
     m_shared->queue.push_back(request);
-    if (!m_shared->source) {
-        // An explicit source on the owner's context: g_main_context_invoke would run the call
-        // right here whenever the main thread happens not to hold the context.
-        GSource* source = g_idle_source_new();
-        g_source_set_priority(source, G_PRIORITY_DEFAULT);
-        g_source_set_callback(source, &Shared::Dispatch, new std::shared_ptr<Shared>(m_shared), &Shared::FreeData);
-        g_source_attach(source, m_shared->context);
-        m_shared->source = source;
-    }
+    g_source_set_ready_time(m_shared->source, 0);
     m_shared->finished.wait(lock, [&] { return request->finished; });
     lock.unlock();
     if (request->failure)

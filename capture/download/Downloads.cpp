@@ -30,9 +30,18 @@ TDownloadItem& TDownloads::operator[](int index)
     return *m_items.at(static_cast<std::size_t>(index));
 }
 
+bool TDownloads::RunActive() const
+{
+    std::lock_guard lock(m_runLock);
+    return m_runActive;
+}
+
 void TDownloads::Clear()
 {
     Stop();
+    // Inside an event the stop is only requested: the workers still hold their items.
+    if (RunActive())
+        return;
     std::lock_guard lock(m_listLock);
     m_items.clear();
     m_removals.clear();
@@ -49,6 +58,9 @@ void TDownloads::SetItemEvent(TItemEvent callback, void* data)
 void TDownloads::Start()
 {
     Stop();
+    // Inside an event of a running run: that run cannot end before the event returns.
+    if (RunActive())
+        return;
     {
         std::lock_guard lock(m_listLock);
         m_bytesReceived = 0;
@@ -87,11 +99,8 @@ int TDownloads::Cursor() const
 
 void TDownloads::RequestStop()
 {
-    {
-        std::lock_guard lock(m_runLock);
-        if (!m_runActive)
-            return;
-    }
+    if (!RunActive())
+        return;
     m_stopping = true;
     std::lock_guard lock(m_listLock);
     for (auto& item : m_items)

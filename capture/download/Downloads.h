@@ -44,13 +44,14 @@ public:
     TDownloadItem& Add();
     int Count() const;
     TDownloadItem& operator[](int index);
-    // Stops a run first: items are never freed under a worker.
+    // Stops a run first: items are never freed under a worker (inside an item event of a running
+    // run, where the run cannot end yet, nothing is cleared).
     void Clear();
 
     // The callback runs on the main thread for each item event, with data as its first argument.
     void SetItemEvent(TItemEvent callback, void* data);
 
-    // Ends the previous run, then starts a new one.
+    // Ends the previous run, then starts a new one (not from inside an item event of a running run).
     void Start();
     // Aborts every item of a running run and waits until its threads have ended (a call from
     // inside an event only requests the stop, since the event's worker waits for it).
@@ -86,6 +87,7 @@ private:
 
     void RequestStop();
     void WaitForRunEnd();
+    bool RunActive() const;
 
     mutable std::mutex m_listLock; // items, cursor, removal list, workers
     std::vector<std::unique_ptr<TDownloadItem>> m_items;
@@ -107,7 +109,7 @@ private:
     std::chrono::steady_clock::time_point m_runStart;
 
     TIBTSyncObject m_sync;
-    std::mutex m_runLock;
+    mutable std::mutex m_runLock;
     std::condition_variable m_runEnded;
     bool m_runActive = false;
     std::unique_ptr<TDProcessThread> m_runThread;

@@ -145,7 +145,8 @@ TEST_F(Downloads, BodyWithAndWithoutLengthHeader)
                 EXPECT_EQ(progress[i].percent, 0);
             }
             const auto previous = i == 0 ? log.events.front().at : progress[i - 1].at;
-            EXPECT_GE(progress[i].at - previous, 490ms);
+            // Measured where the events arrive, so a slow main thread shortens a gap a little.
+            EXPECT_GE(progress[i].at - previous, 400ms);
         }
     }
 }
@@ -257,15 +258,24 @@ TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-TEST_F(Downloads, StopFromInsideTheItemEvent)
+TEST_F(Downloads, StopClearAndStartFromInsideTheItemEvent)
 {
     TDownloads downloads;
-    downloads.SetItemEvent([](void* data, TDownloadItem&) { static_cast<TDownloads*>(data)->Stop(); }, &downloads);
+    // The event's worker waits for the handler: nothing here may wait for the workers or free items.
+    downloads.SetItemEvent(
+        [](void* data, TDownloadItem&) {
+            auto& self = *static_cast<TDownloads*>(data);
+            self.Stop();
+            self.Clear();
+            self.Start();
+        },
+        &downloads);
     for (int i = 0; i < 5; ++i)
         AddUrl(downloads, Server().Url("/data/10000000?chunk=16384&delay=20"));
     const auto started = Clock::now();
     ASSERT_TRUE(RunToEnd(downloads, 5s));
     EXPECT_LT(Clock::now() - started, 2s);
+    ASSERT_EQ(downloads.Count(), 5);
     for (int i = 0; i < downloads.Count(); ++i)
         EXPECT_NE(downloads[i].State, TDownloadItem::StateDone);
 }
