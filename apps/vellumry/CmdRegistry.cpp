@@ -193,6 +193,33 @@ int Delete(const std::vector<std::string>& args)
     return reg.DeleteValue(ValueName(args[2])) ? Command::Ok : Command::NotFound;
 }
 
+// The key's path as stored: key names compare without regard to case, the listing shows their own.
+std::optional<KeyPath> StoredKey(const KeyPath& key)
+{
+    KeyPath stored{key.hive, ""};
+    std::size_t start = 0;
+    while (start <= key.path.size()) {
+        std::size_t end = key.path.find('\\', start);
+        if (end == std::string::npos)
+            end = key.path.size();
+        const std::string part = key.path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        TRegistry reg(key.hive);
+        if (!reg.OpenKeyReadOnly(stored.path))
+            return std::nullopt;
+        std::optional<std::string> found;
+        for (const auto& child : reg.GetKeyNames())
+            if (strcasecmp(child.c_str(), part.c_str()) == 0)
+                found = child;
+        if (!found)
+            return std::nullopt;
+        stored.path += (stored.path.empty() ? "" : "\\") + *found;
+    }
+    return stored;
+}
+
 int Print(const std::vector<std::string>& args)
 {
     if (args.size() > 1)
@@ -205,9 +232,10 @@ int Print(const std::vector<std::string>& args)
     const auto key = ParseKey(args[0]);
     if (!key)
         return Command::Fail("not a registry key: " + args[0]);
-    if (!TRegistry(key->hive).KeyExists(key->path))
+    const auto stored = StoredKey(*key);
+    if (!stored)
         return Command::NotFound;
-    PrintKey(*key);
+    PrintKey(*stored);
     return Command::Ok;
 }
 

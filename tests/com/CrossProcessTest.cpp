@@ -54,7 +54,7 @@ std::vector<std::string> Expected(const std::filesystem::path& table)
 }
 } // namespace
 
-TEST(CrossProcess, EveryObjectByCLSIDAndProgIDAnswersEveryMember)
+TEST(ComCrossProcess, EveryObjectByCLSIDAndProgIDAnswersEveryMember)
 {
     ComTest::UseFreshRegistry();
     const InprocServerModule* module = nullptr;
@@ -71,7 +71,7 @@ TEST(CrossProcess, EveryObjectByCLSIDAndProgIDAnswersEveryMember)
         EXPECT_EQ(actual[i], expected[i]);
 }
 
-TEST(CrossProcess, UnregisteredLibraryServesNoCaller)
+TEST(ComCrossProcess, UnregisteredLibraryServesNoCaller)
 {
     ComTest::UseFreshRegistry();
     const auto run = ComTest::Run(ComTest::ClientFile(), {ComTest::TestData("objects.txt").string()});

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-TEST(Guid, FormatsUpperCaseBracedAndParsesEitherCase)
+TEST(ComGuid, FormatsUpperCaseBracedAndParsesEitherCase)
 {
     constexpr GUID id = MakeGuid("{1fba04ee-3024-11d2-8f1f-0000f87abd16}");
     EXPECT_EQ(id.Data1, 0x1FBA04EEu);
@@ -17,7 +17,7 @@ TEST(Guid, FormatsUpperCaseBracedAndParsesEitherCase)
     EXPECT_EQ(GuidToString(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
 }
 
-TEST(Guid, RejectsEverythingButTheBracedForm)
+TEST(ComGuid, RejectsEverythingButTheBracedForm)
 {
     for (const char* text : {"", "1FBA04EE-3024-11D2-8F1F-0000F87ABD16", "{1FBA04EE-3024-11D2-8F1F-0000F87ABD1}",
                              "{1FBA04EE-3024-11D2-8F1F-0000F87ABD166}", "{1FBA04EE-3024-11D2-8F1F-0000F87ABD1G}",
@@ -26,7 +26,7 @@ TEST(Guid, RejectsEverythingButTheBracedForm)
         EXPECT_FALSE(GuidFromString(text)) << text;
 }
 
-TEST(Guid, NewGuidsAreVersion4AndDistinct)
+TEST(ComGuid, NewGuidsAreVersion4AndDistinct)
 {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
@@ -39,7 +39,7 @@ TEST(Guid, NewGuidsAreVersion4AndDistinct)
 }
 
 // Coercion of VARIANTs to the types members take, as scripts rely on it.
-TEST(Variant, CoercesBetweenTheAutomationTypes)
+TEST(ComVariant, CoercesBetweenTheAutomationTypes)
 {
     struct Case {
         VARIANT value;

@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-class LibraryTest : public ::testing::Test {
+class ComLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,7 +78,7 @@ std::vector<Entry> RegistrationTable()
 }
 } // namespace
 
-TEST_F(LibraryTest, RegistersEveryEntryWithItsTextAndTypeAndRemovesThem)
+TEST_F(ComLibraryTest, RegistersEveryEntryWithItsTextAndTypeAndRemovesThem)
 {
     const auto table = RegistrationTable();
     ASSERT_GT(table.size(), 50u);
@@ -112,7 +112,7 @@ TEST_F(LibraryTest, RegistersEveryEntryWithItsTextAndTypeAndRemovesThem)
     EXPECT_EQ(InprocServerPath(CLASS_NotesMain), fs::canonical(ComTest::LibraryFile()).string());
 }
 
-TEST_F(LibraryTest, FindsClassesByProgIDAndRefusesWhatIsNotRegistered)
+TEST_F(ComLibraryTest, FindsClassesByProgIDAndRefusesWhatIsNotRegistered)
 {
     CLSID clsid;
     EXPECT_EQ(CLSIDFromProgID("ZelnotesLib.ZelnotesPrefs", &clsid), S_OK);
@@ -143,7 +143,7 @@ TEST_F(LibraryTest, FindsClassesByProgIDAndRefusesWhatIsNotRegistered)
     EXPECT_THROW(CoZelnotesPrefs::Create(), ComError);
 }
 
-TEST_F(LibraryTest, CreatesTheBandClassesWithoutAutomation)
+TEST_F(ComLibraryTest, CreatesTheBandClassesWithoutAutomation)
 {
     for (const CLSID& clsid : {CLASS_NotesMain, CLASS_NotesDeskBand}) {
         auto band = Create<IUnknown>(clsid);
@@ -154,7 +154,7 @@ TEST_F(LibraryTest, CreatesTheBandClassesWithoutAutomation)
     EXPECT_EQ(m_module->canUnloadNow(), S_OK);
 }
 
-TEST_F(LibraryTest, UnloadsOnlyWithoutObjectsAndLocks)
+TEST_F(ComLibraryTest, UnloadsOnlyWithoutObjectsAndLocks)
 {
     EXPECT_EQ(m_module->canUnloadNow(), S_OK);
     {
@@ -179,7 +179,7 @@ TEST_F(LibraryTest, UnloadsOnlyWithoutObjectsAndLocks)
     EXPECT_EQ(m_module->canUnloadNow(), S_OK);
 }
 
-TEST_F(LibraryTest, DualInterfaceAndIDispatchShareOneState)
+TEST_F(ComLibraryTest, DualInterfaceAndIDispatchShareOneState)
 {
     auto dlg = CoZelnoteAddDlg::Create();
     auto disp = dlg.As<IDispatch>();
@@ -213,7 +213,7 @@ TEST_F(LibraryTest, DualInterfaceAndIDispatchShareOneState)
     EXPECT_EQ(disp->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
 }
 
-TEST_F(LibraryTest, InvokeRefusesWhatTheInterfaceDoesNotOffer)
+TEST_F(ComLibraryTest, InvokeRefusesWhatTheInterfaceDoesNotOffer)
 {
     auto disp = CoZelnoteAddDlg::Create().As<IDispatch>();
     ASSERT_TRUE(disp);
@@ -247,7 +247,7 @@ TEST_F(LibraryTest, InvokeRefusesWhatTheInterfaceDoesNotOffer)
               DISP_E_UNKNOWNINTERFACE);
 }
 
-TEST(ObjectValues, WriteOnlyPropertiesStartAtTheirDefaults)
+TEST(ComObjectValues, WriteOnlyPropertiesStartAtTheirDefaults)
 {
     const ZelnoteAddDlgValues note;
     EXPECT_EQ(note.MarkColor, 0);
