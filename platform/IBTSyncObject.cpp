@@ -137,14 +137,16 @@ void TIBTSyncObject::Synchronize(const std::function<void()>& proc)
         return;
     }
 
+    // The waiter keeps the queue alive: the object may be destroyed while it waits.
+    const std::shared_ptr<Shared> shared = m_shared;
     auto request = std::make_shared<Request>();
     request->proc = proc;
-    std::unique_lock lock(m_shared->mutex);
-    if (m_shared->closed)
+    std::unique_lock lock(shared->mutex);
+    if (shared->closed)
         throw std::runtime_error("Main-thread call cancelled");
-    m_shared->queue.push_back(request);
-    g_source_set_ready_time(m_shared->source, 0);
-    m_shared->finished.wait(lock, [&] { return request->finished; });
+    shared->queue.push_back(request);
+    g_source_set_ready_time(shared->source, 0);
+    shared->finished.wait(lock, [&] { return request->finished; });
     lock.unlock();
     if (request->failure)
         std::rethrow_exception(request->failure);

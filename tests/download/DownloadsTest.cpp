@@ -383,18 +383,21 @@ TEST_F(Downloads, FileAddressIsOpenedDirectly)
 
 TEST_F(Downloads, WorkerCountIsCappedAt30)
 {
+    // Each request is held long enough for all workers to be inside the server at once.
     const struct {
         int workerCount;
         int expected;
-    } cases[] = {{50, 30}, {8, 8}, {0, 1}};
+        int items;
+        const char* holdMs;
+    } cases[] = {{50, 30, 36, "1500"}, {8, 8, 12, "500"}, {0, 1, 3, "20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.workerCount);
         TDownloads downloads;
         EXPECT_EQ(downloads.WorkerCount, 8);
         downloads.WorkerCount = c.workerCount;
         std::vector<TDownloadItem*> items;
-        for (int i = 0; i < 36; ++i)
-            items.push_back(&AddUrl(downloads, Server().Url("/hold?ms=" + std::string(c.expected == 1 ? "20" : "400"))));
+        for (int i = 0; i < c.items; ++i)
+            items.push_back(&AddUrl(downloads, Server().Url("/hold?ms=" + std::string(c.holdMs))));
         ASSERT_TRUE(RunToEnd(downloads, 30s));
         EXPECT_EQ(downloads.WorkersStarted(), c.expected);
         for (TDownloadItem* item : items)
