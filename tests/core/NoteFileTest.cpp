@@ -58,6 +58,11 @@ struct TemplateCase {
     std::vector<std::string> appended;
 };
 
+void PrintTo(const TemplateCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class GetByTemplateCases : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(GetByTemplateCases, AppendsTheLinesOfItsMode)
@@ -118,6 +123,11 @@ struct MetadataCase {
     std::string title, originalTitle, url, comments;
     std::u16string commentsRead; // the XML reader turns CR LF into LF
 };
+
+void PrintTo(const MetadataCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SavedMetadata : public CoreTest::StoreFixture, public ::testing::WithParamInterface<MetadataCase> {};
 
@@ -386,6 +396,11 @@ struct BadNote {
     const char* what;
     void (*make)(const std::string& path);
 };
+
+void PrintTo(const BadNote& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class BadNoteInput : public CoreTest::StoreFixture, public ::testing::WithParamInterface<BadNote> {};
 

@@ -17,6 +17,11 @@ struct LocaleCase {
     const char* time;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.locale;
+}
+
 class RegionalFormatsByLocale : public ::testing::TestWithParam<LocaleCase> {};
 } // namespace
 
