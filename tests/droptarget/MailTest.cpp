@@ -171,6 +171,14 @@ TEST(MailBadInputTest, DamagedMessagesGiveFalseOrPartialContent)
             EXPECT_TRUE(target.HTML().empty());
     }
     TQuinotesDropTarget target;
+    TMemoryDataObject large;
+    std::string body(50u << 20, 'x');
+    for (std::size_t i = 76; i < body.size(); i += 78)
+        body.replace(i, 2, "\r\n");
+    large.Set(ClipFormat::Rfc822, "Subject: large\r\nContent-Type: text/html\r\n\r\n<p>" + body + "</p>\r\n");
+    EXPECT_TRUE(target.GetDataFromDataObject(large));
+    EXPECT_GT(target.HTML().size(), 50u << 20);
+
     TMemoryDataObject junk;
     junk.Set(ClipFormat::Rfc822, std::string(1 << 20, '\xFF'));
     EXPECT_FALSE(target.GetDataFromDataObject(junk));
