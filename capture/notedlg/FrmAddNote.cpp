@@ -1,0 +1,546 @@
+#include "FrmAddNote.h"
+
+#include "DebugM.h"
+#include "MessageBox.h"
+#include "ModalLoop.h"
+#include "MySplshWnd.h"
+#include "NoteComposer.h"
+#include "NoteFolderDialog.h"
+#include "Registry.h"
+#include "RepMakerOptions.h"
+#include "ReportUtils.h"
+#include "Ui.h"
+#include "Utf.h"
+#include "WebKitDocument.h"
+#include "WebViews.h"
+
+#include <filesystem>
+#include <webkit2/webkit2.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* ClearListItem = "--CLEAR LIST--";
+constexpr const char* ClearedListItem = "-- CLEAR LIST --";
+constexpr const char* MoreFoldersItem = "--MORE FOLDERS--";
+constexpr int DefaultWidth = 456;
+constexpr int DefaultHeight = 488;
+constexpr std::size_t MaxSourceUrls = 50;
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += (text.empty() ? "" : "\r\n") + line;
+    return text;
+}
+
+// The wait window and status text of a save.
+class SaveProgress : public NoteSaveProgress {
+public:
+    SaveProgress(Gtk::Label& status, bool interactive) : m_status(status)
+    {
+        if (interactive)
+            m_wait = std::make_unique<TSplashForm>("Saving...", "Saving note\nPlease, wait...");
+    }
+    void Start(int steps) override
+    {
+        if (m_wait)
+            m_wait->SetMax(steps);
+    }
+    void Step() override
+    {
+        if (m_wait)
+            m_wait->Step();
+        Ui::ProcessMessages();
+    }
+    void Status(const std::string& text) override
+    {
+        m_status.set_text(text);
+        Ui::ProcessMessages();
+    }
+    bool Cancelled() override { return m_wait && m_wait->Cancelled(); }
+
+private:
+    Gtk::Label& m_status;
+    std::unique_ptr<TSplashForm> m_wait;
+};
+} // namespace
+
+TfrmAddNote::TfrmAddNote(ZelnoteAddDlgValues& values) : m_session(values), m_values(values)
+{
+    try {
+        FormCreate();
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.FormCreate");
+    }
+}
+
+TfrmAddNote::~TfrmAddNote()
+{
+    m_closing = true;
+    m_document.reset();
+}
+
+void TfrmAddNote::FormCreate()
+{
+    set_title("Note");
+    set_default_size(DefaultWidth, DefaultHeight);
+    set_size_request(438, 250);
+    set_position(Gtk::WIN_POS_CENTER);
+    add(m_root);
+
+    // Field panel: three buttons opening their menus, and the boxes beside them.
+    m_pnlMain.set_row_spacing(4);
+    m_pnlMain.set_column_spacing(4);
+    m_pnlMain.set_border_width(4);
+    m_btnUrl.set_tooltip_text("Click to copy URL to clipboard");
+    m_btnFolder.set_tooltip_text("Manage folders...");
+    m_btnTitle.set_tooltip_text("Click to change auto-add options...");
+    m_cbxFolders.set_tooltip_text("Click here to change or delete folder");
+    int row = 0;
+    for (auto* button : {&m_btnUrl, &m_btnFolder, &m_btnTitle}) {
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_image_from_icon_name("pan-down-symbolic");
+        button->set_image_position(Gtk::POS_RIGHT);
+        button->set_always_show_image(true);
+        m_pnlMain.attach(*button, 0, row++);
+    }
+    m_cbxBaseURL.set_hexpand(true);
+    m_pnlMain.attach(m_cbxBaseURL, 1, 0);
+    m_pnlMain.attach(m_cbxFolders, 1, 1);
+    m_pnlMain.attach(m_edTitle, 1, 2);
+    m_root.pack_start(m_pnlMain, Gtk::PACK_SHRINK);
+
+    // The edit tool bar's view box; the editing commands join it in edit mode.
+    auto* viewItem = Gtk::make_managed<Gtk::ToolItem>();
+    auto* viewBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    viewBox->pack_start(*Gtk::make_managed<Gtk::Label>("View:"), Gtk::PACK_SHRINK);
+    for (const char* view : {"HTML", "Plain text", "Images only"})
+        m_cbView.append(view);
+    viewBox->pack_start(m_cbView, Gtk::PACK_SHRINK);
+    viewItem->add(*viewBox);
+    m_tbarEdit.append(*viewItem);
+    m_tbarEdit.set_toolbar_style(Gtk::TOOLBAR_ICONS);
+    m_root.pack_start(m_tbarEdit, Gtk::PACK_SHRINK);
+
+    // The editor always fills its panel; the loading notice covers it while a page loads.
+    m_view = WebViews::Create();
+    Gtk::Widget* viewWidget = Glib::wrap(GTK_WIDGET(m_view));
+    m_document = std::make_unique<WebKitDocument>(m_view);
+    m_pnl.add(*viewWidget);
+    m_pnlDHTML.set_halign(Gtk::ALIGN_FILL);
+    m_pnlDHTML.set_valign(Gtk::ALIGN_FILL);
+    m_pnlDHTML.get_style_context()->add_class("background");
+    m_pnl.add_overlay(m_pnlDHTML);
+    m_pnl.set_size_request(50, 50);
+    m_root.pack_start(m_pnl, Gtk::PACK_EXPAND_WIDGET);
+
+    m_pnlComments.set_spacing(4);
+    m_pnlComments.set_border_width(4);
+    m_edComments.set_tooltip_text("Enter your comments for note here");
+    m_pnlComments.pack_start(m_lblComments, Gtk::PACK_SHRINK);
+    m_pnlComments.pack_start(m_edComments, Gtk::PACK_EXPAND_WIDGET);
+    m_root.pack_start(m_pnlComments, Gtk::PACK_SHRINK);
+
+    m_pnlBot.set_spacing(4);
+    m_pnlBot.set_border_width(4);
+    m_pnlBot.set_size_request(430, 32);
+    m_lblStatus.set_xalign(0);
+    m_lblStatus.set_ellipsize(Pango::ELLIPSIZE_END);
+    m_botLeft.pack_start(m_cbConfirm, Gtk::PACK_SHRINK);
+    m_botLeft.pack_start(m_lblStatus, Gtk::PACK_SHRINK);
+    m_pnlBot.pack_start(m_botLeft, Gtk::PACK_EXPAND_WIDGET);
+    m_pnlBot.pack_start(m_btnSave, Gtk::PACK_SHRINK);
+    m_pnlBot.pack_start(m_btnCancel, Gtk::PACK_SHRINK);
+    m_root.pack_start(m_pnlBot, Gtk::PACK_SHRINK);
+
+    // Menus of the three buttons.
+    m_miCopyUrl.set_label(actCopyBaseURL.Caption());
+    m_miOpenUrl.set_label(actOpenURL.Caption());
+    actCopyBaseURL.Bind(m_miCopyUrl);
+    actOpenURL.Bind(m_miOpenUrl);
+    m_popUrl.append(m_miCopyUrl);
+    m_popUrl.append(m_miOpenUrl);
+    actAddFolderAfterCur.Bind(m_miAddFolderAfterCur);
+    actAddFolder.Bind(m_miAddFolder);
+    actManageFolders.Bind(m_miManageFolders);
+    m_popFolder.append(m_miAddFolderAfterCur);
+    m_popFolder.append(m_miAddFolder);
+    m_popFolder.append(m_miFolderSep);
+    m_popFolder.append(m_miManageFolders);
+    for (int mode = 0; mode < 4; ++mode) {
+        m_miModes[mode].set_label(NoteComposer::AutoAppendCaption(mode));
+        m_miModes[mode].set_draw_as_radio(true);
+        m_miModes[mode].signal_activate().connect([this, mode] {
+            if (!m_miModes[mode].get_active())
+                return;
+            m_values.AutoAppendNoteMode = mode;
+            for (int other = 0; other < 4; ++other)
+                if (other != mode)
+                    m_miModes[other].set_active(false);
+            UpdateNoteOptions();
+        });
+        m_popOptions.append(m_miModes[mode]);
+    }
+    for (auto* menu : {&m_popUrl, &m_popFolder, &m_popOptions})
+        menu->show_all();
+    m_btnUrl.signal_clicked().connect([this] { PopupAt(m_popUrl, m_btnUrl); });
+    m_btnFolder.signal_clicked().connect([this] { PopupAt(m_popFolder, m_btnFolder); });
+    m_btnTitle.signal_clicked().connect([this] { PopupAt(m_popOptions, m_btnTitle); });
+
+    actSave.signal_execute().connect([this] { actSaveExecute(); });
+    actSave.Bind(m_btnSave);
+    m_btnCancel.signal_clicked().connect([this] { btnCancelClick(); });
+    actCopyBaseURL.signal_execute().connect([this] { actCopyBaseURLExecute(); });
+    actOpenURL.signal_execute().connect([this] { actOpenURLExecute(); });
+    actAddFolderAfterCur.signal_execute().connect([this] { ShowFoldersDlg(true, true); });
+    actAddFolder.signal_execute().connect([this] { ShowFoldersDlg(true, false); });
+    actManageFolders.signal_execute().connect([this] { ShowFoldersDlg(false, false); });
+    m_cbConfirm.signal_toggled().connect([this] { m_values.ConfirmAddNote = m_cbConfirm.get_active(); });
+    m_cbxFolders.signal_changed().connect([this] { cbxFoldersChange(); });
+    m_cbView.signal_changed().connect([this] { cbViewChange(); });
+    m_edTitle.signal_changed().connect([this] { set_title(m_edTitle.get_text()); });
+    // Enter in any of the four fields saves.
+    for (Gtk::Entry* entry : {&m_edTitle, &m_edComments, m_cbxBaseURL.get_entry()})
+        entry->signal_activate().connect([this] { actSaveExecute(); });
+    signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmAddNote::OnKey), false);
+    signal_delete_event().connect([this](GdkEventAny*) {
+        btnCancelClick();
+        return true;
+    });
+
+    m_messages.Handle(Ui::MsgNoteCompose, [this](std::intptr_t view, std::intptr_t) { AddHtmlCode(static_cast<int>(view)); });
+    m_messages.Handle(Ui::MsgNoteLoad, [this](std::intptr_t, std::intptr_t) { Doload(true); });
+
+    // Remembered size and address list.
+    TRegistry reg;
+    if (reg.OpenKey(TOptions::RegistryKey, true)) {
+        int width = DefaultWidth, height = DefaultHeight;
+        try {
+            if (!reg.ValueExists("NoteDialog.Width"))
+                reg.WriteInteger("NoteDialog.Width", width);
+            if (!reg.ValueExists("NoteDialog.Height"))
+                reg.WriteInteger("NoteDialog.Height", height);
+            if (!reg.ValueExists("NoteDialog.MRUSourceURL"))
+                reg.WriteString("NoteDialog.MRUSourceURL", "");
+            width = reg.ReadInteger("NoteDialog.Width");
+            height = reg.ReadInteger("NoteDialog.Height");
+        } catch (...) {
+            DebugM::Log("TfrmAddNote.FormCreate");
+        }
+        set_default_size(std::max(width, 438), std::max(height, 250));
+        std::vector<std::string> urls;
+        try {
+            urls = ReportUtils::SplitLines(reg.ReadString("NoteDialog.MRUSourceURL"));
+        } catch (...) {
+            DebugM::Log("TfrmAddNote.FormCreate");
+        }
+        urls.erase(std::remove_if(urls.begin(), urls.end(), [](const std::string& u) { return u.empty(); }), urls.end());
+        m_cbxBaseURL.Fill(urls, ClearListItem);
+    }
+    m_cbxBaseURL.SetClearing(ClearedListItem, [this] { return std::vector<std::string>{m_session.BaseURL()}; });
+    m_root.show_all();
+    m_pnlDHTML.hide();
+}
+
+void TfrmAddNote::FormDestroy()
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(TOptions::RegistryKey, true))
+            return;
+        reg.WriteString("NoteDialog.MRUSourceURL",
+                        JoinLines(m_cbxBaseURL.ToStore(Ui::HistoryRules{true, MaxSourceUrls})));
+        int width = 0, height = 0;
+        get_size(width, height);
+        reg.WriteInteger("NoteDialog.Width", width);
+        reg.WriteInteger("NoteDialog.Height", height);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.FormDestroy");
+    }
+}
+
+void TfrmAddNote::FormShow()
+{
+    FillFolders();
+    ReportUtils::SwitchToWindow(*this, true);
+}
+
+void TfrmAddNote::FillFolders()
+{
+    m_cbxFolders.remove_all();
+    const std::string store = m_session.FolderToStore();
+    const auto recent = ReportUtils::GetRecentFolders();
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (!it->empty() && ReportUtils::IsDirectory(store + *it))
+            m_cbxFolders.append(*it);
+    m_cbxFolders.append(MoreFoldersItem);
+    SelectFolder(m_session.Folder());
+}
+
+void TfrmAddNote::SelectFolder(const std::string& folder)
+{
+    const auto model = m_cbxFolders.get_model();
+    int index = 0;
+    for (const auto& row : model->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        if (text == folder) {
+            m_cbxFolders.set_active(index);
+            return;
+        }
+        ++index;
+    }
+    m_cbxFolders.prepend(folder);
+    m_cbxFolders.set_active(0);
+}
+
+void TfrmAddNote::cbxFoldersChange()
+{
+    try {
+        const int index = m_cbxFolders.get_active_row_number();
+        if (index < 0)
+            return;
+        const std::string chosen = m_cbxFolders.get_active_text();
+        const int last = static_cast<int>(m_cbxFolders.get_model()->children().size()) - 1;
+        if (index == last) {
+            SelectFolder(m_session.Folder());
+            Glib::signal_idle().connect_once([this] { ShowFoldersDlg(false, false); });
+            return;
+        }
+        if (chosen == m_session.Folder())
+            return;
+        if (ReportUtils::IsDirectory(m_session.FolderToStore() + chosen)) {
+            m_values.Folder = Utf::ToUtf16(chosen);
+        } else {
+            m_cbxFolders.remove_text(index);
+            SelectFolder(m_session.Folder());
+        }
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.cbxFoldersChange");
+    }
+}
+
+void TfrmAddNote::ShowFoldersDlg(bool newFolder, bool addFromCurrent)
+{
+    try {
+        std::string chosen;
+        const std::string refTitle = Utf::ToUtf8(m_values.RefTitle);
+        if (NoteFolderDialog::Ask(m_session.FolderToStore(), m_session.Folder(), refTitle.empty() ? "Untitled" : refTitle,
+                                  newFolder, addFromCurrent, {}, chosen)) {
+            m_values.FolderAdded = true;
+            m_values.Folder = Utf::ToUtf16(chosen);
+            SelectFolder(chosen);
+        }
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.acManageFOldersExecute");
+    }
+}
+
+void TfrmAddNote::actCopyBaseURLExecute()
+{
+    try {
+        if (MessageBox(gobj(), "Copy URL to clipboard?", "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            Gtk::Clipboard::get()->set_text(m_cbxBaseURL.Text());
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actCopyBaseURLExecute");
+    }
+}
+
+void TfrmAddNote::actOpenURLExecute()
+{
+    try {
+        ReportUtils::FireURL(m_cbxBaseURL.Text());
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actOpenURLExecute");
+    }
+}
+
+void TfrmAddNote::PopupAt(Gtk::Menu& menu, Gtk::Button& button)
+{
+    // At the button's right edge minus 10 pixels, level with its top.
+    menu.property_rect_anchor_dx() = -10;
+    menu.popup_at_widget(&button, Gdk::GRAVITY_NORTH_EAST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+}
+
+bool TfrmAddNote::OnKey(GdkEventKey* event)
+{
+    if (actSave.MatchesShortcut(event))
+        return actSave.Execute();
+    if (event->keyval == GDK_KEY_Escape) {
+        btnCancelClick();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmAddNote::LoadPage(const std::string& content)
+{
+    m_pnlDHTML.show();
+    const bool loaded = WebViews::LoadHtmlAndWait(m_view, m_session.ShownPage(content), m_session.BaseURL());
+    m_pnlDHTML.hide();
+    return loaded && !m_closing;
+}
+
+bool TfrmAddNote::Doload(bool interactive)
+{
+    try {
+        std::unique_ptr<TSplashForm> wait;
+        if (interactive)
+            wait = std::make_unique<TSplashForm>("Loading document", "Loading document\nPlease, wait...");
+        webkit_web_view_stop_loading(m_view);
+        Ui::ProcessMessages();
+        if (m_cancelled || (wait && wait->Cancelled()))
+            return false;
+        const std::string baseUrl = m_session.BaseURL();
+        m_cbxBaseURL.SetText(baseUrl);
+        m_cbConfirm.set_active(m_values.ConfirmAddNote);
+        const int mode = std::clamp<int>(m_values.AutoAppendNoteMode, 0, 3);
+        m_miModes[mode].set_active(true);
+        UpdateNoteOptions();
+        m_cbView.set_active(std::clamp<int>(m_values.ShowMode, 0, 2));
+        if (m_values.ShowMode > 0)
+            m_messages.Post(Ui::MsgNoteCompose, m_values.ShowMode + 1);
+        if (!m_session.Appending())
+            m_edTitle.set_text(m_session.ShownTitle());
+        m_edComments.set_text(Utf::ToUtf8(m_values.Comments));
+        m_loadedTitle = m_edTitle.get_text();
+        m_loadedFolder = m_session.Folder();
+        return !(wait && wait->Cancelled());
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.Doload");
+        return false;
+    }
+}
+
+void TfrmAddNote::UpdateNoteOptions()
+{
+    try {
+        if (!m_values.NewNote)
+            return;
+        m_session.UpdateNoteOptions();
+        m_edTitle.set_text(m_session.ShownTitle());
+        SelectFolder(m_session.Appending() ? Utf::ToUtf8(m_values.PrevFolder) : m_session.Folder());
+        m_messages.Post(Ui::MsgNoteCompose, m_currentView < 0 ? 0 : m_currentView);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.UpdateNoteOptions");
+    }
+}
+
+void TfrmAddNote::AddHtmlCode(int view)
+{
+    m_composing = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { m_composing = false; });
+    try {
+        const bool first = m_currentView < 0 || view == 0;
+        const int target = view == 0 ? 1 : view;
+        if (!first && target == m_currentView && m_composedAppending == m_session.Appending())
+            return;
+        if (first || m_composedAppending != m_session.Appending()) {
+            // A new append decision rebuilds the content from the capture.
+            m_noteContent = m_session.FirstContent();
+        } else if ((m_currentView == 2 && target == 1) || (m_currentView == 1 && target == 2) ||
+                   (m_currentView <= 2 && target == 3)) {
+            m_noteContent = m_document->BodyInnerHtml();
+        }
+        m_composedAppending = m_session.Appending();
+        if (!LoadPage(m_noteContent))
+            return;
+        if (first && m_values.NewNote) {
+            const std::string title = m_session.ProposeTitle(m_document->BodyInnerText());
+            if (!m_session.Appending())
+                m_edTitle.set_text(title);
+        }
+        if (first) {
+            m_document->SetDesignMode(m_values.AutoEditOnAppend);
+            if (m_values.PasteFromClipboard)
+                m_document->Exec(HtmlDocument::CmdPaste);
+        }
+        if (target == 2) {
+            if (!LoadPage(NoteComposer::PlainTextView(m_document->BodyInnerText())))
+                return;
+        } else if (target == 3) {
+            const auto images = m_document->ImgTagCount() > 0 ? m_document->Images() : std::vector<HtmlLinkedElement>{};
+            if (!LoadPage(NoteComposer::ImagesOnlyView(images)))
+                return;
+        }
+        if (target > 1 && m_values.AutoEditOnAppend)
+            m_document->SetDesignMode(true);
+        m_currentView = target;
+        m_lblStatus.set_text("Ready");
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.AddHtmlCode");
+    }
+}
+
+void TfrmAddNote::cbViewChange()
+{
+    if (m_currentView > 0 && m_cbView.get_active_row_number() >= 0)
+        m_messages.Post(Ui::MsgNoteCompose, m_cbView.get_active_row_number() + 1);
+}
+
+void TfrmAddNote::actSaveExecute()
+{
+    try {
+        const std::string title = m_edTitle.get_text();
+        if (title.find_first_not_of(" \t\r\n") == std::string::npos) {
+            MessageBox(gobj(), "Please, enter note title!", "No title", MB_OK | MB_ICONERROR);
+            m_edTitle.grab_focus();
+            return;
+        }
+        if (!ReportUtils::IsValidFileName(title)) {
+            MessageBox(gobj(), "Please, change note title! Entered title can not be used.", "Incorrect title",
+                       MB_OK | MB_ICONERROR);
+            m_edTitle.grab_focus();
+            return;
+        }
+        Ui::ModalLoop::End(*this, Ui::mrOk);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actSaveExecute");
+    }
+}
+
+void TfrmAddNote::btnCancelClick()
+{
+    m_cancelled = true;
+    webkit_web_view_stop_loading(m_view);
+    Ui::ProcessMessages();
+    m_values.ConfirmAddNote = m_cbConfirm.get_active();
+    Ui::ModalLoop::End(*this, Ui::mrCancel);
+}
+
+bool TfrmAddNote::DoSave()
+{
+    try {
+        // Let a page still loading settle, but never for long.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        while (webkit_web_view_is_loading(m_view) && std::chrono::steady_clock::now() < deadline && !m_closing)
+            Ui::ProcessMessages(3);
+        m_values.BaseURL = Utf::ToUtf16(m_cbxBaseURL.Text());
+        SaveProgress progress(m_lblStatus, true);
+        const bool unchanged = m_edTitle.get_text() == m_loadedTitle && m_session.Folder() == m_loadedFolder;
+        const auto result = m_session.Save(*m_document, m_edTitle.get_text(), m_edComments.get_text(), true, unchanged,
+                                           progress, gobj());
+        return result.success;
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.DoSave");
+        return false;
+    }
+}
+
+bool TfrmAddNote::Execute()
+{
+    m_messages.Post(Ui::MsgNoteLoad);
+    FormShow();
+    const int result = Ui::ModalLoop::Run(*this);
+    bool saved = false;
+    if (result == Ui::mrOk) {
+        show();
+        saved = DoSave();
+        hide();
+    }
+    m_values.ConfirmAddNote = m_cbConfirm.get_active();
+    FormDestroy();
+    return saved;
+}
