@@ -42,7 +42,7 @@ struct ByteMaps {
             if (b == '\r' || b == '\n' || b == '\t')
                 b = ' ';
             plain[i] = b;
-            folded[i] = foldOnly[b];
+            folded[i] = (b >= 'A' && b <= 'Z') ? static_cast<Byte>(b | 0x20) : b;
         }
     }
 };
@@ -128,15 +128,24 @@ bool StartsWithIgnoreCase(const char* p, const char* end, std::string_view name)
     return true;
 }
 
-// Decodes the five entities in place in one pass, so "&amp;lt;" stays the text "&lt;" the page shows.
-std::size_t DecodeEntities(char* s, std::size_t n)
+// Whether the bytes [p, end) may still grow into one of the entities.
+bool MayBecomeEntity(const char* p, const char* end)
 {
-    char* const end = s + n;
-    char* amp = static_cast<char*>(std::memchr(s, '&', n));
-    if (amp == nullptr)
-        return n;
-    char* out = amp;
-    char* p = amp;
+    for (const auto& e : entities)
+        if (static_cast<std::size_t>(end - p) < e.name.size() && StartsWithIgnoreCase(p, end, e.name.substr(0, static_cast<std::size_t>(end - p))))
+            return true;
+    return false;
+}
+
+// Decodes the five entities in [from, end) in place, in one pass, so "&amp;lt;" stays the text "&lt;"
+// the page shows; returns where the decoded text ends. Unless final, an "&" that bytes still to come
+// may make an entity stops the decoding: it and what follows move down to the returned position.
+char* DecodeEntities(char* from, char*& end, bool final)
+{
+    char* p = static_cast<char*>(std::memchr(from, '&', static_cast<std::size_t>(end - from)));
+    if (p == nullptr)
+        return end;
+    char* out = p;
     while (p < end) {
         // p is at "&"
         const Entity* found = nullptr;
@@ -149,6 +158,11 @@ std::size_t DecodeEntities(char* s, std::size_t n)
         if (found != nullptr) {
             *out++ = found->value;
             p += 1 + found->name.size();
+        } else if (!final && MayBecomeEntity(p + 1, end)) {
+            const std::size_t rest = static_cast<std::size_t>(end - p);
+            std::memmove(out, p, rest);
+            end = out + rest;
+            return out;
         } else {
             *out++ = *p++;
         }
@@ -159,7 +173,8 @@ std::size_t DecodeEntities(char* s, std::size_t n)
         out += next - p;
         p = next;
     }
-    return static_cast<std::size_t>(out - s);
+    end = out;
+    return out;
 }
 
 // Genre names of ID3 version 1 as the extraction knows them: number 84 (Fast Fusion) is missing,
@@ -216,38 +231,66 @@ Format FormatOf(std::string_view fileName)
     return Format::Unknown;
 }
 
-std::size_t StripHtml(std::string_view page, bool foldCase, char* out, std::size_t* start)
+HtmlStripper::HtmlStripper(std::string_view page, bool foldCase, char* out)
+    : m_in(reinterpret_cast<const Byte*>(page.data())), m_end(m_in + page.size()), m_write(out),
+      m_decoded(out), m_start(out), m_fold(foldCase)
 {
-    const auto* p = reinterpret_cast<const Byte*>(page.data());
-    const auto* const end = p + page.size();
-    auto* o = reinterpret_cast<Byte*>(out);
-    // Depth of "<" nesting; a ">" outside any tag is plain text.
-    std::size_t depth = 0;
-    while (p < end) {
-        if (depth == 0) {
-            p = CopyText(p, end, o, foldCase);
-            if (p == end)
+}
+
+bool HtmlStripper::Next(std::size_t bytes)
+{
+    if (Done())
+        return false;
+    const Byte* p = m_in;
+    const Byte* const limit = bytes < static_cast<std::size_t>(m_end - p) ? p + bytes : m_end;
+    auto* o = reinterpret_cast<Byte*>(m_write);
+    while (p < limit) {
+        if (m_depth == 0) {
+            p = CopyText(p, limit, o, m_fold);
+            if (p == limit)
                 break;
             if (*p == '<') {
-                depth = 1;
+                m_depth = 1;
                 ++p;
-            } else if (foldCase) {
-                p += CaseFold::FoldSequence(p, end, o);
+            } else if (m_fold) {
+                p += CaseFold::FoldSequence(p, m_end, o); // a character may reach past the slice
             } else {
                 *o++ = *p++;
             }
         } else {
-            p = FindAngle(p, end);
-            if (p == end)
+            p = FindAngle(p, limit);
+            if (p == limit)
                 break;
+            // Depth of "<" nesting; a ">" outside any tag is plain text.
             if (*p++ == '<')
-                ++depth;
+                ++m_depth;
             else
-                --depth;
+                --m_depth;
         }
     }
-    const std::size_t n = DecodeEntities(out, static_cast<std::size_t>(reinterpret_cast<char*>(o) - out));
-    const std::string_view text = Trim(std::string_view(out, n));
+    m_in = p;
+    m_write = reinterpret_cast<char*>(o);
+    m_decoded = DecodeEntities(m_decoded, m_write, Done());
+    return true;
+}
+
+std::string_view HtmlStripper::Text()
+{
+    // Leading white space is trimmed; once the text has begun its start stays where it is.
+    while (m_start < m_decoded && static_cast<Byte>(*m_start) <= ' ')
+        ++m_start;
+    // Trailing white space may be the end of the text, which is trimmed too.
+    const char* end = m_decoded;
+    while (end > m_start && static_cast<Byte>(end[-1]) <= ' ')
+        --end;
+    return std::string_view(m_start, static_cast<std::size_t>(end - m_start));
+}
+
+std::size_t StripHtml(std::string_view page, bool foldCase, char* out, std::size_t* start)
+{
+    HtmlStripper stripper(page, foldCase, out);
+    stripper.Next(page.size());
+    const std::string_view text = stripper.Text();
     *start = static_cast<std::size_t>(text.data() - out);
     return text.size();
 }

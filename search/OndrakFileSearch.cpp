@@ -16,16 +16,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <stdexcept>
 
 namespace {
 
-// A reusable byte buffer that stays readable and writable FileFormats::Padding bytes past what it
-// is asked to hold, so the block-wise scans may run over the end.
+// A reusable byte buffer with room for extracted text (one and a half times what it is asked to
+// hold) and FileFormats::Padding bytes past that, so the block-wise scans may run over the end.
 class Buffer {
 public:
     char* Reserve(std::size_t size)
@@ -38,7 +41,6 @@ public:
         return m_data.get();
     }
     char* Data() { return m_data.get(); }
-    std::size_t Capacity() const { return m_capacity; }
 
 private:
     std::unique_ptr<char[]> m_data;
@@ -65,21 +67,27 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
-// Read-only as the user sees it: no write permission for the class of users the user belongs to.
-bool IsReadOnly(const struct statx& st)
-{
-    const uid_t uid = ::geteuid();
-    if (st.stx_uid == uid)
-        return (st.stx_mode & S_IWUSR) == 0;
-    if (st.stx_gid == ::getegid())
-        return (st.stx_mode & S_IWGRP) == 0;
-    gid_t groups[256];
-    const int count = ::getgroups(256, groups);
-    for (int i = 0; i < count; ++i)
-        if (groups[i] == st.stx_gid)
+// Who the user is, for the read-only attribute: no write permission for the class of users the
+// user belongs to for that file.
+struct UserIdentity {
+    uid_t uid = ::geteuid();
+    std::vector<gid_t> groups;
+    UserIdentity()
+    {
+        groups.push_back(::getegid());
+        gid_t more[256];
+        const int count = ::getgroups(256, more);
+        groups.insert(groups.end(), more, more + std::max(count, 0));
+    }
+    bool IsReadOnly(const struct statx& st) const
+    {
+        if (st.stx_uid == uid)
+            return (st.stx_mode & S_IWUSR) == 0;
+        if (std::find(groups.begin(), groups.end(), st.stx_gid) != groups.end())
             return (st.stx_mode & S_IWGRP) == 0;
-    return (st.stx_mode & S_IWOTH) == 0;
-}
+        return (st.stx_mode & S_IWOTH) == 0;
+    }
+};
 
 double ToDateTime(const struct statx_timestamp& t)
 {
@@ -116,7 +124,32 @@ std::string Absolute(const std::string& path)
     return std::filesystem::absolute(path).string();
 }
 
+// Pages are stripped and searched in slices, so a search whose verdict is known early leaves the
+// rest of the page alone: a small first slice (a word that occurs everywhere is often near the top),
+// then larger ones.
+constexpr std::size_t FirstHtmlSlice = 4096;
+constexpr std::size_t MaxHtmlSlice = 65536;
+
+// A folder's files are tested by several threads when it has at least this many.
+constexpr std::size_t ParallelBatch = 4;
+
 } // namespace
+
+// The file's bytes and its extracted text for the searching thread and each helper, and the names
+// of the folders being listed (one arena per depth, so the recursion keeps its parents' listings).
+struct TSearchBuffers {
+    Buffer file, text;
+    std::deque<std::pair<Buffer, Buffer>> helpers;
+    struct Entry {
+        std::size_t offset, length;
+        unsigned char type;
+    };
+    struct Listing {
+        std::string names;
+        std::vector<Entry> entries;
+    };
+    std::deque<Listing> listings; // a deque: growing it keeps the parents' listings in place
+};
 
 struct TSearchRun {
     // Working copies of the settings.
@@ -127,130 +160,44 @@ struct TSearchRun {
     bool unicode = false;
     bool threaded = false;
     std::vector<std::string> excludeMasks;
-    std::unique_ptr<SearchKeywords::Pattern> namePattern;
+    std::unique_ptr<SearchKeywords::Pattern> namePattern; // matching with it is thread-safe
     int attributes = 0;
     bool exactAttributes = false;
     double createdFrom = 0, createdTo = 0, modifiedFrom = 0, modifiedTo = 0, accessedFrom = 0, accessedTo = 0;
     std::int64_t minSize = 0, maxSize = 0;
-    // The text condition: none, or one of the two matchers; with keywords that hold nothing to look
-    // for, nothing matches.
+    // The text condition; keywords that hold nothing to look for match nothing.
     bool textCondition = false;
-    std::unique_ptr<SearchKeywords::Matcher> matcher;
-    std::unique_ptr<SearchKeywords::RegexMatcher> regexMatcher;
+    std::vector<SearchKeywords::Keyword> keywords;
+    UserIdentity user;
+    unsigned helpers = 0;
 
-    // Per-run buffers: the file's bytes and its extracted text.
-    Buffer file, text;
-    // Names of a folder being listed, one arena per depth so recursion keeps the parent's.
-    struct Entry {
-        std::size_t offset, length;
-        unsigned char type;
-    };
-    struct Listing {
-        std::string names;
-        std::vector<Entry> entries;
-    };
-    std::deque<Listing> listings; // a deque: growing it keeps the parents' listings in place
+    TSearchBuffers* buffers = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
     const TSearchThread* thread = nullptr;
+
+    // Cancel flag or terminate request; read by every searching thread.
+    bool StopRequested() const { return *cancel || (thread != nullptr && thread->Terminated()); }
 };
 
 namespace {
 
-using FolderReport = std::function<void(const std::string& folder, bool& skip)>;
-using FileReport = std::function<void(const std::string& folder, const TSearchRec& entry)>;
-
-// The search loop over the working list: listing, file test and content search.
-class Walker {
+// The file test of one thread: its own keyword matcher and buffers.
+class FileTester {
 public:
-    Walker(TSearchRun& run, const std::atomic<bool>& cancel, FolderReport folder, FileReport file)
-        : m_run(run), m_cancel(cancel), m_reportFolder(std::move(folder)), m_reportFile(std::move(file))
+    FileTester(const TSearchRun& run, Buffer& file, Buffer& text) : m_run(run), m_file(file), m_text(text)
     {
-    }
-
-    bool StopRequested() const { return m_cancel || (m_run.thread != nullptr && m_run.thread->Terminated()); }
-
-    // One working entry: a folder path followed by a name mask.
-    void SearchEntry(const std::string& entry)
-    {
-        const std::size_t slash = entry.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
-        std::string mask = entry.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (mask.empty())
-            mask = "*.*";
-        SearchFolder(WithSlash(Absolute(folder)), mask, 0);
-    }
-
-private:
-    void SearchFolder(const std::string& dir, const std::string& mask, std::size_t depth)
-    {
-        if (StopRequested())
+        if (run.keywords.empty())
             return;
-        const std::string folder = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
-        bool skip = false;
-        m_reportFolder(folder, skip);
-        if (skip || StopRequested())
-            return;
-
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return; // gone or not readable: nothing to search here
-        std::unique_ptr<DIR, DirCloser> handle(::fdopendir(fd));
-        if (!handle) {
-            ::close(fd);
-            return;
-        }
-        if (m_run.listings.size() <= depth)
-            m_run.listings.resize(depth + 1);
-        auto& listing = m_run.listings[depth];
-        listing.names.clear();
-        listing.entries.clear();
-        while (const dirent* e = ::readdir(handle.get())) {
-            if (StopRequested())
-                return;
-            const std::size_t length = std::strlen(e->d_name);
-            if (e->d_name[0] == '.')
-                continue; // hidden, and "." and ".."
-            listing.entries.push_back({listing.names.size(), length, e->d_type});
-            listing.names.append(e->d_name, length);
-        }
-        const auto nameOf = [&](const TSearchRun::Entry& entry) {
-            return std::string_view(listing.names).substr(entry.offset, entry.length);
-        };
-        // Name order, as the store's own listings give it.
-        std::sort(listing.entries.begin(), listing.entries.end(),
-                  [&](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
-
-        for (const auto& entry : listing.entries) {
-            if (StopRequested())
-                return;
-            const std::string_view name = nameOf(entry);
-            if (!FileMasks::MatchesListing(name, mask))
-                continue;
-            TSearchRec rec;
-            if (TestEntry(::dirfd(handle.get()), dir, name, rec))
-                m_reportFile(folder, rec);
-        }
-        if (!m_run.includeSubfolders)
-            return;
-        for (const auto& entry : listing.entries) {
-            if (StopRequested())
-                return;
-            const std::string_view name = nameOf(entry);
-            // Symbolic links to folders are not followed, so a link cannot lead the walk in circles.
-            bool isDir = entry.type == DT_DIR;
-            if (entry.type == DT_UNKNOWN) {
-                struct stat st;
-                isDir = ::fstatat(::dirfd(handle.get()), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISDIR(st.st_mode);
-            }
-            if (isDir)
-                SearchFolder(dir + std::string(name) + '/', mask, depth + 1);
-        }
+        if (run.unicode)
+            m_regexMatcher = std::make_unique<SearchKeywords::RegexMatcher>(run.keywords, run.ignoreCase);
+        else
+            m_matcher = std::make_unique<SearchKeywords::Matcher>(run.keywords, run.ignoreCase);
     }
 
     // The file test, in its order; fills rec for an entry that passes.
-    bool TestEntry(int dirFd, const std::string& dir, std::string_view name, TSearchRec& rec)
+    bool Test(int dirFd, const std::string& dir, std::string_view name, TSearchRec& rec)
     {
-        if (StopRequested())
+        if (m_run.StopRequested())
             return false;
         m_path.assign(dir).append(name);
         m_name.assign(name);
@@ -268,7 +215,7 @@ private:
             return false; // vanished meanwhile
         const bool isDir = S_ISDIR(st.stx_mode);
         int attr = isDir ? saDirectory : S_ISREG(st.stx_mode) ? saArchive : 0;
-        if (IsReadOnly(st))
+        if (m_run.user.IsReadOnly(st))
             attr |= saReadOnly;
         if (m_run.exactAttributes ? attr != m_run.attributes : attr != 0 && (attr & m_run.attributes) == 0)
             return false;
@@ -297,10 +244,11 @@ private:
         return true;
     }
 
+private:
     // The content search: a file that cannot be read, or yields no text, fails.
     bool TestText(int dirFd, const struct statx& st)
     {
-        if (!S_ISREG(st.stx_mode) || (!m_run.matcher && !m_run.regexMatcher))
+        if (!S_ISREG(st.stx_mode) || (!m_matcher && !m_regexMatcher))
             return false;
         using FileFormats::Format;
         // Without file formats every file is searched as its bytes; with them, only the formats
@@ -313,7 +261,6 @@ private:
             return false;
 
         const bool fold = m_run.ignoreCase && !m_run.unicode;
-        std::string_view text;
         if (format == Format::Sound) {
             if (st.stx_size < FileFormats::Id3TagSize)
                 return false;
@@ -322,42 +269,56 @@ private:
                 static_cast<ssize_t>(sizeof tag))
                 return false;
             m_id3 = FileFormats::Id3Text(std::string_view(tag, sizeof tag));
-            text = m_id3;
-            if (fold) {
-                char* out = m_run.text.Reserve(text.size());
-                text = std::string_view(out, FileFormats::FoldText(text, out));
-            }
-        } else {
-            std::size_t size;
-            if (!ReadAll(file.Get(), static_cast<std::size_t>(st.stx_size), size))
-                return false;
-            const std::string_view bytes(m_run.file.Data(), size);
-            if (format == Format::Html) {
-                char* out = m_run.text.Reserve(size);
-                std::size_t start = 0;
-                const std::size_t length = FileFormats::StripHtml(bytes, fold, out, &start);
-                text = std::string_view(out + start, length);
-            } else if (fold) {
-                char* out = m_run.text.Reserve(size);
-                text = std::string_view(out, FileFormats::FoldText(bytes, out));
-            } else {
-                text = bytes;
-            }
+            return Search(m_id3, fold);
         }
+        std::size_t size;
+        if (!ReadAll(file.Get(), static_cast<std::size_t>(st.stx_size), size))
+            return false;
+        const std::string_view bytes(m_file.Data(), size);
+        if (format != Format::Html)
+            return Search(bytes, fold);
+
+        FileFormats::HtmlStripper page(bytes, fold, m_text.Reserve(size));
+        if (m_regexMatcher) {
+            page.Next(size);
+            const std::string_view text = page.Text();
+            return !text.empty() && m_regexMatcher->Matches(UnicodeText(text));
+        }
+        // Slice by slice, until the verdict is known.
+        m_matcher->Begin();
+        std::string_view text;
+        for (std::size_t slice = FirstHtmlSlice; page.Next(slice); slice = std::min(slice * 2, MaxHtmlSlice)) {
+            text = page.Text();
+            if (m_matcher->Feed(text.data(), text.size()))
+                break;
+        }
+        return !text.empty() && m_matcher->Verdict();
+    }
+
+    // A text as it is, case-folded when asked.
+    bool Search(std::string_view text, bool fold)
+    {
         if (text.empty())
             return false;
-        if (m_run.regexMatcher)
-            return m_run.regexMatcher->Matches(UnicodeText(text));
-        // The scan reads whole blocks: what lies past the text must be defined.
-        std::memset(const_cast<char*>(text.data()) + text.size(), 0, SearchKeywords::Matcher::Padding);
-        return m_run.matcher->Matches(text.data(), text.size());
+        if (m_regexMatcher)
+            return m_regexMatcher->Matches(UnicodeText(text));
+        if (fold) {
+            char* out = m_text.Reserve(text.size());
+            text = std::string_view(out, FileFormats::FoldText(text, out));
+        } else if (text.data() != m_file.Data()) {
+            // The scan reads past the end: the text goes where there is room for that.
+            char* out = m_text.Reserve(text.size());
+            std::memcpy(out, text.data(), text.size());
+            text = std::string_view(out, text.size());
+        }
+        return m_matcher->Matches(text.data(), text.size());
     }
 
     // Reads the whole file with one call when its size did not change since it was listed.
     bool ReadAll(int fd, std::size_t expected, std::size_t& size)
     {
         std::size_t capacity = expected + 1;
-        char* data = m_run.file.Reserve(capacity);
+        char* data = m_file.Reserve(capacity);
         size = 0;
         for (;;) {
             const ssize_t got = ::read(fd, data + size, capacity - size);
@@ -372,7 +333,7 @@ private:
             // The file grew since it was listed.
             std::string kept(data, size);
             capacity *= 2;
-            data = m_run.file.Reserve(capacity);
+            data = m_file.Reserve(capacity);
             std::memcpy(data, kept.data(), kept.size());
         }
     }
@@ -397,11 +358,265 @@ private:
         return m_unicode;
     }
 
+    const TSearchRun& m_run;
+    Buffer& m_file;
+    Buffer& m_text;
+    std::unique_ptr<SearchKeywords::Matcher> m_matcher;
+    std::unique_ptr<SearchKeywords::RegexMatcher> m_regexMatcher;
+    std::string m_path, m_name, m_id3, m_unicode;
+};
+
+// The entries of one folder that passed the name mask, tested by whichever thread claims them first
+// and reported in listing order by the searching thread.
+struct FolderBatch {
+    int dirFd = -1;
+    const std::string* dir = nullptr;
+    std::vector<std::string_view> names;
+    std::vector<TSearchRec> recs;
+    std::vector<char> passed;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+
+    void Reset(int fd, const std::string& folder)
+    {
+        dirFd = fd;
+        dir = &folder;
+        recs.assign(names.size(), TSearchRec());
+        passed.assign(names.size(), 0);
+        done = std::make_unique<std::atomic<bool>[]>(names.size());
+        next = 0;
+        failed = false;
+    }
+
+    // Claims and tests the next entry; false when none is left (or the run ends).
+    bool TestNext(FileTester& tester, const TSearchRun& run)
+    {
+        if (failed || run.StopRequested())
+            return false;
+        const std::size_t i = next.fetch_add(1);
+        if (i >= names.size())
+            return false;
+        try {
+            passed[i] = tester.Test(dirFd, *dir, names[i], recs[i]);
+        } catch (...) {
+            failed = true;
+        }
+        done[i].store(true, std::memory_order_release);
+        done[i].notify_all();
+        return true;
+    }
+};
+
+// Threads that test files of a folder beside the searching thread.
+class HelperPool {
+public:
+    HelperPool(const TSearchRun& run, TSearchBuffers& buffers)
+    {
+        while (buffers.helpers.size() < run.helpers)
+            buffers.helpers.emplace_back();
+        for (unsigned i = 0; i < run.helpers; ++i)
+            m_threads.emplace_back([this, &run, &b = buffers.helpers[i]] { Loop(run, b.first, b.second); });
+    }
+
+    ~HelperPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_threads.clear(); // joins
+    }
+
+    HelperPool(const HelperPool&) = delete;
+    HelperPool& operator=(const HelperPool&) = delete;
+
+    void Publish(FolderBatch& batch)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_batch = &batch;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+    }
+
+    // Once this returns no helper works on the batch any more.
+    void Retire()
+    {
+        std::unique_lock lock(m_mutex);
+        m_batch = nullptr;
+        m_idle.wait(lock, [&] { return m_busy == 0; });
+    }
+
+private:
+    void Loop(const TSearchRun& run, Buffer& file, Buffer& text)
+    {
+        FileTester tester(run, file, text);
+        std::uint64_t seen = 0;
+        for (;;) {
+            FolderBatch* batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_quit || (m_batch != nullptr && m_generation != seen); });
+                if (m_quit)
+                    return;
+                seen = m_generation;
+                batch = m_batch;
+                ++m_busy;
+            }
+            while (batch->TestNext(tester, run)) {
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                --m_busy;
+            }
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    FolderBatch* m_batch = nullptr;
+    std::uint64_t m_generation = 0;
+    unsigned m_busy = 0;
+    bool m_quit = false;
+    std::vector<std::jthread> m_threads; // last: they use the members above
+};
+
+using FolderReport = std::function<void(const std::string& folder, bool& skip)>;
+using FileReport = std::function<void(const std::string& folder, const TSearchRec& entry)>;
+
+// The search loop over the working list: the folders depth first, each folder's entries in order.
+class Walker {
+public:
+    Walker(TSearchRun& run, FolderReport folder, FileReport file)
+        : m_run(run), m_buffers(*run.buffers), m_tester(run, m_buffers.file, m_buffers.text),
+          m_reportFolder(std::move(folder)), m_reportFile(std::move(file))
+    {
+    }
+
+    // One working entry: a folder path followed by a name mask.
+    void SearchEntry(const std::string& entry)
+    {
+        const std::size_t slash = entry.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
+        std::string mask = entry.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (mask.empty())
+            mask = "*.*";
+        SearchFolder(WithSlash(Absolute(folder)), mask, 0);
+    }
+
+private:
+    void SearchFolder(const std::string& dir, const std::string& mask, std::size_t depth)
+    {
+        if (m_run.StopRequested())
+            return;
+        const std::string folder = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+        bool skip = false;
+        m_reportFolder(folder, skip);
+        if (skip || m_run.StopRequested())
+            return;
+
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return; // gone or not readable: nothing to search here
+        std::unique_ptr<DIR, DirCloser> handle(::fdopendir(fd));
+        if (!handle) {
+            ::close(fd);
+            return;
+        }
+        if (m_buffers.listings.size() <= depth)
+            m_buffers.listings.resize(depth + 1);
+        auto& listing = m_buffers.listings[depth];
+        listing.names.clear();
+        listing.entries.clear();
+        while (const dirent* e = ::readdir(handle.get())) {
+            if (m_run.StopRequested())
+                return;
+            if (e->d_name[0] == '.')
+                continue; // hidden, and "." and ".."
+            const std::size_t length = std::strlen(e->d_name);
+            listing.entries.push_back({listing.names.size(), length, e->d_type});
+            listing.names.append(e->d_name, length);
+        }
+        const auto nameOf = [&](const TSearchBuffers::Entry& entry) {
+            return std::string_view(listing.names).substr(entry.offset, entry.length);
+        };
+        // Name order, as the store's own listings give it.
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [&](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
+
+        FolderBatch batch;
+        for (const auto& entry : listing.entries)
+            if (FileMasks::MatchesListing(nameOf(entry), mask))
+                batch.names.push_back(nameOf(entry));
+        TestAndReport(batch, ::dirfd(handle.get()), dir, folder);
+
+        if (!m_run.includeSubfolders)
+            return;
+        for (const auto& entry : listing.entries) {
+            if (m_run.StopRequested())
+                return;
+            const std::string_view name = nameOf(entry);
+            // Symbolic links to folders are not followed, so a link cannot lead the walk in circles.
+            bool isDir = entry.type == DT_DIR;
+            if (entry.type == DT_UNKNOWN) {
+                struct stat st;
+                isDir = ::fstatat(::dirfd(handle.get()), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+            }
+            if (isDir)
+                SearchFolder(dir + std::string(name) + '/', mask, depth + 1);
+        }
+    }
+
+    // Tests the batch's entries, with the helpers when it is large enough, and reports those that
+    // pass in their order as soon as all before them are decided.
+    void TestAndReport(FolderBatch& batch, int dirFd, const std::string& dir, const std::string& folder)
+    {
+        batch.Reset(dirFd, dir);
+        const bool parallel = m_run.helpers > 0 && batch.names.size() >= ParallelBatch;
+        if (parallel) {
+            if (!m_helpers)
+                m_helpers = std::make_unique<HelperPool>(m_run, m_buffers);
+            m_helpers->Publish(batch);
+        }
+        struct RetireOnExit {
+            HelperPool* pool;
+            ~RetireOnExit()
+            {
+                if (pool)
+                    pool->Retire();
+            }
+        } retire{parallel ? m_helpers.get() : nullptr};
+
+        try {
+            for (std::size_t i = 0; i < batch.names.size() && !batch.failed && !m_run.StopRequested();) {
+                if (!batch.done[i].load(std::memory_order_acquire)) {
+                    if (!batch.TestNext(m_tester, m_run))
+                        batch.done[i].wait(false); // a helper is testing it
+                    continue;
+                }
+                if (batch.passed[i])
+                    m_reportFile(folder, batch.recs[i]);
+                ++i;
+            }
+        } catch (...) {
+            batch.failed = true; // the helpers stop before the batch goes
+            throw;
+        }
+        if (batch.failed)
+            throw std::runtime_error("file test failed");
+    }
+
     TSearchRun& m_run;
-    const std::atomic<bool>& m_cancel;
+    TSearchBuffers& m_buffers;
+    FileTester m_tester;
     FolderReport m_reportFolder;
     FileReport m_reportFile;
-    std::string m_path, m_name, m_id3, m_unicode;
+    std::unique_ptr<HelperPool> m_helpers;
 };
 
 } // namespace
@@ -409,23 +624,23 @@ private:
 void TOndrakFileSearch::Execute(TSearchRun& run, const TSearchThread* thread)
 {
     run.thread = thread;
-    Walker walker(
-        run, m_cancel,
-        [&](const std::string& folder, bool& skip) {
-            Report(run, [&] {
-                if (OnFolder)
-                    OnFolder(*this, folder, skip);
-            });
-        },
-        [&](const std::string& folder, const TSearchRec& entry) {
-            Report(run, [&] {
-                if (OnFileFound)
-                    OnFileFound(*this, folder, entry);
-            });
-        });
     try {
+        Walker walker(
+            run,
+            [&](const std::string& folder, bool& skip) {
+                Report(run, [&] {
+                    if (OnFolder)
+                        OnFolder(*this, folder, skip);
+                });
+            },
+            [&](const std::string& folder, const TSearchRec& entry) {
+                Report(run, [&] {
+                    if (OnFileFound)
+                        OnFileFound(*this, folder, entry);
+                });
+            });
         for (const auto& entry : run.entries) {
-            if (walker.StopRequested())
+            if (run.StopRequested())
                 break;
             walker.SearchEntry(entry);
         }
@@ -435,7 +650,10 @@ void TOndrakFileSearch::Execute(TSearchRun& run, const TSearchThread* thread)
     }
 }
 
-TOndrakFileSearch::TOndrakFileSearch() : m_sync(std::make_unique<TIBTSyncObject>()) {}
+TOndrakFileSearch::TOndrakFileSearch()
+    : m_sync(std::make_unique<TIBTSyncObject>()), m_buffers(std::make_unique<TSearchBuffers>())
+{
+}
 
 TOndrakFileSearch::~TOndrakFileSearch()
 {
@@ -481,6 +699,8 @@ std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
     run->useFileFormats = UseFileFormats;
     run->unicode = UnicodeSearch;
     run->threaded = Threaded;
+    run->buffers = m_buffers.get();
+    run->cancel = &m_cancel;
     run->excludeMasks = ExcludeMasks;
     if (!NamePattern.empty())
         run->namePattern = std::make_unique<SearchKeywords::Pattern>(NamePattern, IgnoreCase);
@@ -492,14 +712,13 @@ std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
     run->minSize = MinSize, run->maxSize = MaxSize;
     if (!ContainingText.empty()) {
         run->textCondition = true;
-        auto keywords = SearchKeywords::Parse(ContainingText, SearchLogic);
-        if (!keywords.empty()) {
-            if (UnicodeSearch)
-                run->regexMatcher = std::make_unique<SearchKeywords::RegexMatcher>(std::move(keywords), IgnoreCase);
-            else
-                run->matcher = std::make_unique<SearchKeywords::Matcher>(std::move(keywords), IgnoreCase);
-        }
+        run->keywords = SearchKeywords::Parse(ContainingText, SearchLogic);
+        // Expressions are checked here, so a run with an invalid one does not start.
+        if (UnicodeSearch)
+            SearchKeywords::RegexMatcher check(run->keywords, IgnoreCase);
     }
+    const unsigned cores = std::thread::hardware_concurrency();
+    run->helpers = cores > 1 ? std::min(cores - 1, 3u) : 0;
     return run;
 }
 

@@ -10,7 +10,8 @@
 
 class TIBTSyncObject;
 class TSearchThread;
-struct TSearchRun; // the working copies and buffers of one run
+struct TSearchRun;     // the working copies of one run
+struct TSearchBuffers; // what the runs read into, kept from one run to the next
 class TOndrakFileSearch;
 
 // Attribute bits of a directory entry as the search filters them.
@@ -94,6 +95,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_dying{false};
     std::unique_ptr<TIBTSyncObject> m_sync;
+    std::unique_ptr<TSearchBuffers> m_buffers;
     std::unique_ptr<TSearchThread> m_thread;
 };
 

@@ -123,6 +123,7 @@ Matcher::Matcher(std::vector<Keyword> keywords, bool ignoreCase)
         n.bytes = ignoreCase ? CaseFold::Fold(k.text) : k.text;
         n.first = static_cast<unsigned char>(n.bytes.front());
         n.last = static_cast<unsigned char>(n.bytes.back());
+        m_maxLength = std::max(m_maxLength, n.bytes.size());
         m_needles.push_back(std::move(n));
     }
     m_active.reserve(m_needles.size());
@@ -130,36 +131,45 @@ Matcher::Matcher(std::vector<Keyword> keywords, bool ignoreCase)
 
 Matcher::~Matcher() = default;
 
-bool Matcher::Matches(const char* text, std::size_t size)
+void Matcher::Begin()
 {
     m_tally.Reset();
     m_active.clear();
     for (std::size_t i = 0; i < m_needles.size(); ++i)
-        if (m_needles[i].bytes.size() <= size)
-            m_active.push_back(i);
+        m_active.push_back(i);
+    m_scanned = 0;
+}
 
+bool Matcher::Feed(const char* text, std::size_t size)
+{
+    if (m_tally.Decided())
+        return true;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     // Whether the needle occurs at pos; the caller checked the first and last bytes.
     const auto at = [&](const Needle& n, std::size_t pos) {
         return pos + n.bytes.size() <= size &&
                std::memcmp(t + pos + 1, n.bytes.data() + 1, n.bytes.size() > 1 ? n.bytes.size() - 1 : 0) == 0;
     };
+    // Occurrences that end in the new part of the text: the scan goes back by a needle's length.
+    const std::size_t from = m_scanned > m_maxLength ? m_scanned - m_maxLength + 1 : 0;
+    m_scanned = size;
     // Every needle is tested at each block of the text before the scan moves on, so the text is
     // passed over once whatever the number of keywords; found needles drop out of the scan.
-    for (std::size_t pos = 0; pos < size && !m_active.empty();) {
+    for (std::size_t pos = from; pos < size && !m_active.empty();) {
 #if defined(__SSE2__)
         constexpr std::size_t step = 16;
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
 #else
         constexpr std::size_t step = 1;
 #endif
+        bool fits = false;
         for (std::size_t a = 0; a < m_active.size();) {
             const Needle& n = m_needles[m_active[a]];
             if (pos + n.bytes.size() > size) {
-                m_active[a] = m_active.back(); // cannot occur any more
-                m_active.pop_back();
+                ++a; // not in this part of the text; perhaps once it has grown
                 continue;
             }
+            fits = true;
             bool found = false;
 #if defined(__SSE2__)
             const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + n.bytes.size() - 1));
@@ -175,16 +185,18 @@ bool Matcher::Matches(const char* text, std::size_t size)
 #endif
             if (found) {
                 if (m_tally.Found(m_active[a]))
-                    return m_tally.Verdict();
+                    return true;
                 m_active[a] = m_active.back();
                 m_active.pop_back();
             } else {
                 ++a;
             }
         }
+        if (!fits)
+            break;
         pos += step;
     }
-    return m_tally.Verdict();
+    return false;
 }
 
 Pattern::Pattern(std::string_view pattern, bool ignoreCase) : m_regex(nullptr)

@@ -55,8 +55,19 @@ public:
     Matcher& operator=(const Matcher&) = delete;
 
     // The text must stay readable for Padding bytes past its end.
-    bool Matches(const char* text, std::size_t size);
+    bool Matches(const char* text, std::size_t size)
+    {
+        Begin();
+        Feed(text, size);
+        return Verdict();
+    }
     static constexpr std::size_t Padding = 16;
+
+    // For a text that grows: Begin, then Feed the whole text so far (the same start, longer each
+    // time) until Feed returns true (the verdict is known) or the text is complete; then Verdict.
+    void Begin();
+    bool Feed(const char* text, std::size_t size);
+    bool Verdict() const { return m_tally.Verdict(); }
 
     const std::vector<Keyword>& Keywords() const { return m_keywords; }
 
@@ -65,6 +76,8 @@ private:
     std::vector<Keyword> m_keywords;
     std::vector<Needle> m_needles;
     std::vector<std::size_t> m_active;
+    std::size_t m_maxLength = 0;
+    std::size_t m_scanned = 0; // how much of the text the last Feed saw
     Tally m_tally;
 };
 

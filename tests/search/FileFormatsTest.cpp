@@ -1,4 +1,6 @@
+#include "CaseFold.h"
 #include "FileFormats.h"
+#include "SearchKeywords.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,59 @@ TEST(FileFormatsTest, RealPageKeepsTextAndDropsMarkup)
     EXPECT_EQ(text.find("bgcolor"), std::string::npos);
     EXPECT_EQ(text.find("zlib_tech.html"), std::string::npos);
     EXPECT_EQ(text.find("<tt>"), std::string::npos);
+}
+
+TEST(FileFormatsTest, SlicesGiveTheSameTextAndOnlyEverAppend)
+{
+    const std::string real = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html");
+    // Entities, tags and multi-byte letters cut by every slice border.
+    const std::string made = "<p>Fish &amp; CHIPS&nbsp;and &am<b></b>p; ÄÖÜ ẞ Σ &quot;x&quot; &lt;y&gt; &copy; end</p> \r\n ";
+    for (const std::string& page : {real, made}) {
+        for (const bool fold : {false, true}) {
+            const std::string whole = Strip(page, fold);
+            for (const std::size_t slice : {1u, 3u, 7u, 64u, 4096u}) {
+                std::string out(page.size() * 3 / 2 + FileFormats::Padding, '\0');
+                FileFormats::HtmlStripper stripper(page, fold, out.data());
+                std::string seen;
+                while (stripper.Next(slice)) {
+                    const std::string_view text = stripper.Text();
+                    ASSERT_EQ(whole.compare(0, text.size(), text), 0) << "slice " << slice;
+                    ASSERT_GE(text.size(), seen.size());
+                    if (!text.empty() && !seen.empty()) {
+                        ASSERT_EQ(text.substr(0, seen.size()), seen);
+                    }
+                    seen.assign(text);
+                }
+                EXPECT_EQ(seen, whole) << "slice " << slice;
+            }
+        }
+    }
+}
+
+TEST(FileFormatsTest, GrowingTextFindsWhatTheWholeTextHas)
+{
+    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html");
+    const std::string queries[] = {"deflateinit", "\"avail_in = fread\"", "+z_stream_end -nowhere", "inflateEnd +deflateEnd",
+                                   "-inflate", "zpipe.c", "\"}\""};
+    for (const auto& query : queries) {
+        SearchKeywords::Matcher whole(SearchKeywords::Parse(query, 0), true);
+        std::string out(page.size() * 3 / 2 + FileFormats::Padding, '\0');
+        std::size_t start = 0;
+        const std::size_t length = FileFormats::StripHtml(page, true, out.data(), &start);
+        const bool expected = whole.Matches(out.data() + start, length);
+        for (const std::size_t slice : {5u, 100u, 777u}) {
+            SearchKeywords::Matcher growing(SearchKeywords::Parse(query, 0), true);
+            std::string buffer(page.size() * 3 / 2 + FileFormats::Padding, '\0');
+            FileFormats::HtmlStripper stripper(page, true, buffer.data());
+            growing.Begin();
+            while (stripper.Next(slice)) {
+                const std::string_view text = stripper.Text();
+                if (growing.Feed(text.data(), text.size()))
+                    break;
+            }
+            EXPECT_EQ(growing.Verdict(), expected) << query << " in slices of " << slice;
+        }
+    }
 }
 
 TEST(FileFormatsTest, Id3TagPartsAndGenre)

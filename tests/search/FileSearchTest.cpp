@@ -246,6 +246,34 @@ TEST_F(FileSearchTest, FoldersDepthFirstWithSkipAndWithoutSubfolders)
     EXPECT_EQ(folders, (std::vector<std::string>{"."}));
 }
 
+TEST_F(FileSearchTest, LargeFoldersReportInOrder)
+{
+    // Folders this large are tested by several threads; what they report keeps the walk's order.
+    std::vector<std::string> expected, folders;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "note" + std::to_string(1000 + i) + ".html";
+        Write("Big/" + name, i % 3 == 0 ? "<p>match</p>" : "<p>other</p>");
+        Write("Big/Sub/" + name, i % 7 == 0 ? "<p>match</p>" : "<p>other</p>");
+    }
+    for (int i = 0; i < 60; i += 3)
+        expected.push_back("Big/note" + std::to_string(1000 + i) + ".html");
+    expected.push_back("Big/Sub");
+    for (int i = 0; i < 60; i += 7)
+        expected.push_back("Big/Sub/note" + std::to_string(1000 + i) + ".html");
+    TOndrakFileSearch search;
+    Prepare(search, "match");
+    std::vector<std::string> events;
+    search.OnFileFound = [&](TOndrakFileSearch&, const std::string& folder, const TSearchRec& entry) {
+        events.push_back(fs::path(folder + "/" + entry.Name).lexically_relative(m_dir).string());
+    };
+    search.OnFolder = [&](TOndrakFileSearch&, const std::string& folder, bool&) {
+        if (folder.ends_with("/Sub"))
+            events.push_back(fs::path(folder).lexically_relative(m_dir).string());
+    };
+    search.Start();
+    EXPECT_EQ(events, expected);
+}
+
 TEST_F(FileSearchTest, WorkingListFromFoldersAndMask)
 {
     Write("A/note.html", "x");
