@@ -21,7 +21,7 @@ std::recursive_mutex& DirectCallLock()
 }
 
 struct Request {
-    std::function<void()> proc;
+    const std::function<void()>& proc;
     std::exception_ptr failure;
     bool finished = false;
 };
@@ -31,7 +31,9 @@ struct Request {
 struct TIBTSyncObject::Shared : std::enable_shared_from_this<Shared> {
     mutable std::mutex mutex;
     std::condition_variable finished;
-    std::deque<std::shared_ptr<Request>> queue;
+    // Each request lives on the stack of the thread that waits for it, so everything it holds
+    // (an exception in particular) is released there, after the owner has let go of it.
+    std::deque<Request*> queue;
     GMainContext* context = nullptr;
     // Attached for the object's whole life and made ready whenever a request is queued, so that
     // other threads only ever wake it and never hand GLib anything of their own.
@@ -51,12 +53,12 @@ struct TIBTSyncObject::Shared : std::enable_shared_from_this<Shared> {
     {
         int count = 0;
         for (;;) {
-            std::shared_ptr<Request> request;
+            Request* request = nullptr;
             {
                 std::lock_guard lock(mutex);
                 if (queue.empty())
                     return count;
-                request = std::move(queue.front());
+                request = queue.front();
                 queue.pop_front();
             }
             ++callDepth;
@@ -109,15 +111,14 @@ TIBTSyncObject::TIBTSyncObject() : m_shared(std::make_shared<Shared>())
 
 TIBTSyncObject::~TIBTSyncObject()
 {
-    std::deque<std::shared_ptr<Request>> cancelled;
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->closed = true;
-        cancelled.swap(m_shared->queue);
-        for (auto& request : cancelled) {
+        for (Request* request : m_shared->queue) {
             request->failure = std::make_exception_ptr(std::runtime_error("Main-thread call cancelled"));
             request->finished = true;
         }
+        m_shared->queue.clear();
     }
     m_shared->finished.notify_all();
     // No thread touches the source once closed is set.
@@ -139,17 +140,16 @@ void TIBTSyncObject::Synchronize(const std::function<void()>& proc)
 
     // The waiter keeps the queue alive: the object may be destroyed while it waits.
     const std::shared_ptr<Shared> shared = m_shared;
-    auto request = std::make_shared<Request>();
-    request->proc = proc;
+    Request request{proc, nullptr, false};
     std::unique_lock lock(shared->mutex);
     if (shared->closed)
         throw std::runtime_error("Main-thread call cancelled");
-    shared->queue.push_back(request);
+    shared->queue.push_back(&request);
     g_source_set_ready_time(shared->source, 0);
-    shared->finished.wait(lock, [&] { return request->finished; });
+    shared->finished.wait(lock, [&] { return request.finished; });
     lock.unlock();
-    if (request->failure)
-        std::rethrow_exception(request->failure);
+    if (request.failure)
+        std::rethrow_exception(request.failure);
 }
 
 bool TIBTSyncObject::Pending() const

@@ -4,6 +4,8 @@
 #include "InternetErrors.h"
 #include "ProcessDownloadThread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 TDProcessThread::TDProcessThread(TDownloads& owner) : m_owner(owner), m_thread([this] { Execute(); }) {}
@@ -31,6 +33,7 @@ void TDProcessThread::StartWorkers(int count)
 
 void TDProcessThread::Execute()
 {
+    pthread_setname_np(pthread_self(), "download-run");
     TDownloads& owner = m_owner;
     bool haveItems = false;
     {

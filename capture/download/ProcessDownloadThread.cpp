@@ -4,6 +4,8 @@
 #include "InternetErrors.h"
 #include "ItemTransfer.h"
 
+#include <pthread.h>
+
 TProcessDownloadThread::TProcessDownloadThread(TDownloads& owner)
     : m_owner(owner), m_thread([this](std::stop_token stop) { Execute(stop); })
 {
@@ -17,6 +19,7 @@ void TProcessDownloadThread::WaitFor()
 
 void TProcessDownloadThread::Execute(std::stop_token stop)
 {
+    pthread_setname_np(pthread_self(), "download");
     while (!stop.stop_requested()) {
         TDownloadItem* item = m_owner.NextItem();
         if (!item)

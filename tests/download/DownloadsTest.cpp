@@ -52,11 +52,13 @@ TDownloadItem& AddUrl(TDownloads& downloads, const std::string& url)
     return item;
 }
 
-int ThreadCount()
+// Threads of the engine (the run thread and its workers name themselves so).
+int EngineThreads()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        if (TestEnvironment::ReadFile(entry.path() / "comm").starts_with("download"))
+            ++count;
     return count;
 }
 
@@ -225,7 +227,6 @@ TEST_F(Downloads, PostDataReachesTheServer)
 
 TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
 {
-    const int threadsBefore = ThreadCount();
     TDownloads downloads;
     EventLog log;
     log.Attach(downloads);
@@ -240,6 +241,7 @@ TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
     }
     ASSERT_GE(downloads.BytesReceived(), 50000);
     ASSERT_EQ(downloads.State(), TDownloads::StateRunning);
+    EXPECT_GE(EngineThreads(), 1 + 2); // the run thread and the two busy workers
 
     const auto stopAt = Clock::now();
     downloads.Stop();
@@ -255,7 +257,7 @@ TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
     // No event for an aborted item's end.
     for (const Event& event : log.events)
         EXPECT_EQ(event.state, TDownloadItem::StateRunning);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(EngineThreads(), 0);
 }
 
 TEST_F(Downloads, StopClearAndStartFromInsideTheItemEvent)
@@ -282,7 +284,6 @@ TEST_F(Downloads, StopClearAndStartFromInsideTheItemEvent)
 
 TEST_F(Downloads, ClearOrDestroyDuringARun)
 {
-    const int threadsBefore = ThreadCount();
     {
         TDownloads downloads;
         for (int i = 0; i < 10; ++i)
@@ -297,8 +298,9 @@ TEST_F(Downloads, ClearOrDestroyDuringARun)
         AddUrl(downloads, Server().Url("/silent"));
         downloads.Start();
         std::this_thread::sleep_for(100ms);
+        EXPECT_GE(EngineThreads(), 1 + 1);
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(EngineThreads(), 0);
 }
 
 TEST_F(Downloads, EventsRunOnTheCallingThreadWithoutMessageLoop)
