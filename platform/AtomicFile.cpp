@@ -17,13 +17,17 @@ bool Fail(std::string* error, const std::string& what)
 }
 } // namespace
 
-bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error)
+Writer::Writer(const std::filesystem::path& path) : m_path(path)
 {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Fail(error, "cannot create a temporary file in " + folder.string());
+    m_temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkstemp(m_temp.data());
+    if (m_fd < 0) {
+        m_errno = errno;
+        m_failure = "cannot create a temporary file in " + folder.string();
+        m_temp.clear();
+        return;
+    }
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old{};
@@ -35,35 +39,57 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
+    ::fchmod(m_fd, mode);
+}
 
+Writer::~Writer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+}
+
+bool Writer::Append(std::string_view bytes)
+{
+    if (m_fd < 0 || m_errno != 0)
+        return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = saved;
-            return Fail(error, "cannot write " + temp);
+            m_errno = errno;
+            m_failure = "cannot write " + m_temp;
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return Fail(error, "cannot flush " + temp);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return Fail(error, "cannot replace " + path.string());
-    }
     return true;
+}
+
+bool Writer::Commit(std::string* error)
+{
+    if (m_fd < 0 || m_errno != 0) {
+        errno = m_errno;
+        return Fail(error, m_failure);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        return Fail(error, "cannot flush " + m_temp);
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
+        return Fail(error, "cannot replace " + m_path.string());
+    m_temp.clear();
+    return true;
+}
+
+bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error, Flush flush)
+{
+    Writer writer(path);
+    writer.Append(bytes); // a failure is kept and reported by Commit
+    return writer.Commit(error);
 }
 
 } // namespace AtomicFile

@@ -8,7 +8,33 @@
 // untouched and the temporary file removed.
 namespace AtomicFile {
 
+// Whether the bytes are forced to the disk before the rename. A note or a settings file is; a
+// fetched picture, which can be fetched again, need not wait for the disk.
+enum class Flush { ToDisk, No };
+
 // Returns false (and sets errno-style text in *error when given) when the file could not be written.
-bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
+           Flush flush = Flush::ToDisk);
+
+// The same for a file written in pieces (a large report need not be held in memory as a whole):
+// pieces go to the temporary file as they come, Commit flushes it and renames it over the target.
+// Without a successful Commit the target is untouched and the temporary file is removed.
+class Writer {
+public:
+    explicit Writer(const std::filesystem::path& path);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool Append(std::string_view bytes);
+    bool Commit(std::string* error = nullptr);
+
+private:
+    std::filesystem::path m_path;
+    std::string m_temp;
+    int m_fd = -1;
+    int m_errno = 0; // the first failure, reported by Commit
+    std::string m_failure;
+};
 
 } // namespace AtomicFile

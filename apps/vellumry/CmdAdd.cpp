@@ -15,7 +15,6 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -55,12 +54,11 @@ std::optional<Page> Fetch(const std::string& url, std::string& error)
     TDownloads downloads;
     TDownloadItem& item = downloads.Add();
     item.URL = url;
+    bool finished = false;
+    downloads.FinishedEvent = [&finished] { finished = true; };
     downloads.Start();
-    while (downloads.State() != TDownloads::StateFinished) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
+    while (!finished)
+        g_main_context_iteration(nullptr, TRUE);
     if (item.State != TDownloadItem::StateDone) {
         error = url + ": " + item.ErrorText;
         return std::nullopt;

@@ -13,7 +13,6 @@
 #include <glib.h>
 #include <map>
 #include <strings.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -178,20 +177,20 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
+        bool finished = false;
+        downloads.FinishedEvent = [&finished] { finished = true; };
         downloads.Start();
-        // The run thread sets the state itself, so a fresh run may still read as idle.
-        while (downloads.State() != TDownloads::StateFinished) {
+        // Every event of the run, the end included, wakes this loop: no polling delay per image.
+        while (!finished) {
+            g_main_context_iteration(nullptr, TRUE);
             if (m_progress.Cancelled()) {
                 downloads.Stop();
                 break;
             }
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         for (auto& [item, p] : fetching) {
             if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
-                AtomicFile::Write(p->file, item->Data))
+                AtomicFile::Write(p->file, item->Data, nullptr, AtomicFile::Flush::No))
                 continue;
             p->local.clear();
         }
