@@ -10,19 +10,21 @@
 
 namespace {
 
+// Debian's own Python, the one python3-pyftpdlib installs into (and quicker to start than a shim).
+const char* const SystemPython = "/usr/bin/python3";
+
 std::string ScriptPath(const char* name) { return std::string(VELLUMRY_DOWNLOAD_TEST_DIR) + "/" + name; }
 
 } // namespace
 
 LoopbackServer LoopbackServer::Http()
 {
-    return LoopbackServer({"python3", ScriptPath("loopback_http_server.py")});
+    return LoopbackServer({SystemPython, ScriptPath("loopback_http_server.py")});
 }
 
 LoopbackServer LoopbackServer::Ftp(const std::string& folder)
 {
-    // The system's Python: the one the Debian package python3-pyftpdlib installs into.
-    return LoopbackServer({"/usr/bin/python3", ScriptPath("loopback_ftp_server.py"), folder});
+    return LoopbackServer({SystemPython, ScriptPath("loopback_ftp_server.py"), folder});
 }
 
 LoopbackServer::LoopbackServer(const std::vector<std::string>& command)
