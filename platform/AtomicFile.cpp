@@ -17,7 +17,7 @@ bool Fail(std::string* error, const std::string& what)
 }
 } // namespace
 
-Writer::Writer(const std::filesystem::path& path) : m_path(path)
+Writer::Writer(const std::filesystem::path& path, Flush flush) : m_path(path), m_flush(flush)
 {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     m_temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -77,7 +77,7 @@ bool Writer::Commit(std::string* error)
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
+    if ((m_flush == Flush::ToDisk && ::fsync(fd) != 0) || ::close(fd) != 0)
         return Fail(error, "cannot flush " + m_temp);
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
         return Fail(error, "cannot replace " + m_path.string());
@@ -87,7 +87,7 @@ bool Writer::Commit(std::string* error)
 
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error, Flush flush)
 {
-    Writer writer(path);
+    Writer writer(path, flush);
     writer.Append(bytes); // a failure is kept and reported by Commit
     return writer.Commit(error);
 }

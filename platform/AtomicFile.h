@@ -17,11 +17,11 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
            Flush flush = Flush::ToDisk);
 
 // The same for a file written in pieces (a large report need not be held in memory as a whole):
-// pieces go to the temporary file as they come, Commit flushes it and renames it over the target.
-// Without a successful Commit the target is untouched and the temporary file is removed.
+// pieces go to the temporary file as they come, Commit flushes it (as flush says) and renames it over
+// the target. Without a successful Commit the target is untouched and the temporary file is removed.
 class Writer {
 public:
-    explicit Writer(const std::filesystem::path& path);
+    explicit Writer(const std::filesystem::path& path, Flush flush = Flush::ToDisk);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -31,6 +31,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    Flush m_flush;
     std::string m_temp;
     int m_fd = -1;
     int m_errno = 0; // the first failure, reported by Commit
