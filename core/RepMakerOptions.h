@@ -31,9 +31,9 @@ public:
 
     TAutoAppendNoteMode AutoAppendNoteMode = anmPerServer;
     std::int32_t ExportWizardMode = 0;
-    std::int32_t MarkColor = 0;              // black
-    std::int32_t MarkBgColor = 0x0000FFFF;   // yellow
-    std::int32_t NoteSortingMode = 0;        // 0 name, 1 size, 2 date & time
+    std::int32_t MarkColor = 0;            // black
+    std::int32_t MarkBgColor = 0x0000FFFF; // yellow
+    std::int32_t NoteSortingMode = 0;      // 0 name, 1 size, 2 date & time
     std::int32_t MaxRecentFoldersCount = 5;
     bool SendAsAttach = true;
     bool ShowHints = true;
@@ -50,7 +50,7 @@ public:
     bool InversedSorting = false;
     bool IncludeNoteInfoInEmail = true;
     std::string FolderToStore;
-    std::string AppPath;                     // the installed data directory; written by the installer
+    std::string AppPath; // the installed data directory; written by the installer
     std::string SimpleReportDefTemplate = "Simple";
     std::string SimpleNoteDefTemplate = "Simple";
     std::string DefFolder = "About music";

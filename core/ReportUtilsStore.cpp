@@ -77,7 +77,7 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit)
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
         ThrowErrno("cannot open " + path);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.Get(), &st) != 0)
         ThrowErrno("cannot examine " + path);
     if (!S_ISREG(st.st_mode))
@@ -123,7 +123,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix)
     if (text.size() < suffix.size())
         return false;
     const auto tail = text.substr(text.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    return std::equal(tail.begin(), tail.end(), suffix.begin(),
+                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
 std::string_view FileNamePart(std::string_view path)
@@ -274,7 +275,7 @@ std::vector<DirEntry> ListDirectory(const std::string& dir)
             continue;
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st {};
             isDir = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         entries.push_back({name, isDir, name[0] == '.'});
@@ -349,9 +350,8 @@ void StableSortByKeys(std::vector<std::string>& list, std::vector<std::string> k
 {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
     std::vector<std::string> sorted;
     sorted.reserve(list.size());
     for (const std::size_t i : order)
@@ -361,7 +361,7 @@ void StableSortByKeys(std::vector<std::string>& list, std::vector<std::string> k
 
 bool EntryExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
         return true;
     if (errno == ENOENT || errno == ENOTDIR)
@@ -415,7 +415,7 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
         }
         if (file.Get() < 0)
             ThrowErrno("cannot open " + path);
-        struct stat st{};
+        struct stat st {};
         if (::fstat(file.Get(), &st) != 0)
             ThrowErrno("cannot examine " + path);
 
@@ -445,8 +445,8 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
                 throw std::runtime_error(path + " is not a text file");
             if (static_cast<std::uint64_t>(st.st_size) > MaxRewriteSize)
                 throw std::runtime_error(path + " is too large to rewrite");
-            block = WideStringToURF8(
-                GenerateNodeXML(name, std::string(UnknownSiteTitle), "", "", RegionalFormats::Now()));
+            block =
+                WideStringToURF8(GenerateNodeXML(name, std::string(UnknownSiteTitle), "", "", RegionalFormats::Now()));
             if (!block.empty())
                 addXMLInfoToHTML(path, block);
         }
@@ -459,8 +459,8 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
 
         const std::u16string wide = UTF8ToWideString(block);
         pugi::xml_document doc;
-        const auto parsed = doc.load_buffer(wide.data(), wide.size() * sizeof(char16_t), pugi::parse_default,
-                                            pugi::encoding_utf16);
+        const auto parsed =
+            doc.load_buffer(wide.data(), wide.size() * sizeof(char16_t), pugi::parse_default, pugi::encoding_utf16);
         if (!parsed) {
             DebugM::LogMessage("ReportUtils.LoadNodeFromFile: " + path + ": " + parsed.description());
         } else if (const auto root = doc.document_element(); std::strcmp(root.name(), "NOTE") == 0) {
@@ -503,8 +503,12 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
         const std::string date = RegionalFormats::FormatDate(dateTime);
         const std::string time = RegionalFormats::FormatTime(dateTime);
         const std::pair<const char*, const std::string*> children[] = {
-            {"ORIGINAL_TITLE", &originalTitle}, {"ORIGINAL_URL", &originalURL}, {"TITLE", &title},
-            {"DATE", &date},                    {"TIME", &time},                {"COMMENTS", &comments},
+            {"ORIGINAL_TITLE", &originalTitle},
+            {"ORIGINAL_URL", &originalURL},
+            {"TITLE", &title},
+            {"DATE", &date},
+            {"TIME", &time},
+            {"COMMENTS", &comments},
         };
         for (const auto& [tag, value] : children) {
             pugi::xml_node element = note.append_child(tag);
@@ -512,8 +516,7 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
                 element.append_child(pugi::node_pcdata).set_value(value->c_str());
         }
         StringWriter writer;
-        doc.save(writer, "",
-                 pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
+        doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
                  pugi::encoding_utf8);
         return Utf::ToUtf16(writer.text);
     } catch (...) {
@@ -542,7 +545,7 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
 {
     try {
         std::string target = fileName;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             target = fs::canonical(target).string(); // rewrite the note the link points to, keep the link
 
@@ -575,8 +578,9 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
         }
 
         std::string out;
-        out.reserve(block.size() + 128 + std::accumulate(kept.begin(), kept.end(), std::size_t{0},
-                                                         [](std::size_t n, const std::string& l) { return n + l.size() + 2; }));
+        out.reserve(block.size() + 128 +
+                    std::accumulate(kept.begin(), kept.end(), std::size_t{0},
+                                    [](std::size_t n, const std::string& l) { return n + l.size() + 2; }));
         auto line = [&out](std::string_view text) {
             out += text;
             out += "\r\n";
@@ -861,7 +865,7 @@ bool DeleteDir(const std::string& dir)
             bare.pop_back();
         if (bare.empty() || bare == "/")
             throw std::invalid_argument("refusing to delete \"" + dir + "\"");
-        struct stat st{};
+        struct stat st {};
         if (::lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             // A link to a folder goes, never what it points to.
             if (::stat(bare.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -907,8 +911,9 @@ bool DoDeleteFolder(bool ask, const std::string& parent, const std::string& name
         }
         if (ask) {
             const std::string display(FileNamePart(relative));
-            const int answer = MessageBox(nullptr, "Are you sure to delete folder\n\"" + display + "\"\nand all it's content?",
-                                          "Delete", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+            const int answer =
+                MessageBox(nullptr, "Are you sure to delete folder\n\"" + display + "\"\nand all it's content?",
+                           "Delete", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
             if (answer != IDYES)
                 return false;
         }
@@ -938,7 +943,7 @@ int GetFileCountInDir(const std::string& dir, const std::string& pattern)
 bool IsDirectory(const std::string& path)
 {
     try {
-        struct stat st{};
+        struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     } catch (...) {
         DebugM::Log("ReportUtils.IsDirectory");
@@ -962,8 +967,7 @@ void SortFileList(std::vector<std::string>& list, int mode, bool descending)
                 // Fixed-width keys, so that text order is number order (-1 first).
                 const std::int64_t value = mode == smSize ? FileGetSize(path) : FileGetTime(path);
                 char key[24];
-                std::snprintf(key, sizeof key, "%020llu",
-                              static_cast<unsigned long long>(value + 1));
+                std::snprintf(key, sizeof key, "%020llu", static_cast<unsigned long long>(value + 1));
                 keys.emplace_back(key);
             }
         }
@@ -1038,7 +1042,7 @@ std::string GetSpecialFolderLocation(int folder)
 std::int64_t FileGetSize(const std::string& path)
 {
     try {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return -1;
         return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -1051,7 +1055,7 @@ std::int64_t FileGetSize(const std::string& path)
 std::int64_t FileGetTime(const std::string& path)
 {
     try {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return -1;
         std::tm local{};
@@ -1063,11 +1067,10 @@ std::int64_t FileGetTime(const std::string& path)
             return 0x00210000; // 1980-01-01 00:00:00
         if (year > 2107)
             return 0xFF9FBF7D; // 2107-12-31 23:59:58
-        const auto packed = static_cast<std::uint32_t>(year - 1980) << 25 |
-                            static_cast<std::uint32_t>(local.tm_mon + 1) << 21 |
-                            static_cast<std::uint32_t>(local.tm_mday) << 16 |
-                            static_cast<std::uint32_t>(local.tm_hour) << 11 |
-                            static_cast<std::uint32_t>(local.tm_min) << 5 | static_cast<std::uint32_t>(local.tm_sec / 2);
+        const auto packed =
+            static_cast<std::uint32_t>(year - 1980) << 25 | static_cast<std::uint32_t>(local.tm_mon + 1) << 21 |
+            static_cast<std::uint32_t>(local.tm_mday) << 16 | static_cast<std::uint32_t>(local.tm_hour) << 11 |
+            static_cast<std::uint32_t>(local.tm_min) << 5 | static_cast<std::uint32_t>(local.tm_sec / 2);
         return packed;
     } catch (...) {
         DebugM::Log("ReportUtils.FileGetTime");

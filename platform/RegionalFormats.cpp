@@ -147,10 +147,9 @@ double FromTm(const std::tm& local, int milliseconds)
         --year;
     }
     const std::int64_t day = DaysFromCivil(year, static_cast<unsigned>(month + 1), 1) + local.tm_mday - 1 - BaseDay;
-    const double fraction =
-        (static_cast<double>(local.tm_hour) * 3'600'000.0 + local.tm_min * 60'000.0 + local.tm_sec * 1000.0 +
-         milliseconds) /
-        static_cast<double>(MillisecondsPerDay);
+    const double fraction = (static_cast<double>(local.tm_hour) * 3'600'000.0 + local.tm_min * 60'000.0 +
+                             local.tm_sec * 1000.0 + milliseconds) /
+                            static_cast<double>(MillisecondsPerDay);
     return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 

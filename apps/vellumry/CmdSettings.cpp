@@ -105,7 +105,9 @@ const std::vector<Setting>& Settings()
         Text("FolderToStore", &TOptions::FolderToStore, true),
         // Written by the installer only; the settings object never saves it.
         {"AppPath", [](const TOptions& o) { return o.AppPath; },
-         [](TOptions&, const std::string&) -> std::string { return "is written by the installer (quiutils /install)"; }},
+         [](TOptions&, const std::string&) -> std::string {
+             return "is written by the installer (quiutils /install)";
+         }},
         Text("SimpleReportDefTemplate", &TOptions::SimpleReportDefTemplate),
         Text("SimpleNoteDefTemplate", &TOptions::SimpleNoteDefTemplate),
         Text("DefFolder", &TOptions::DefFolder),

@@ -67,7 +67,8 @@ int Tree(const std::vector<std::string>& args)
 const CommandRegistration registration({
     "tree",
     "tree [--notes]",
-    "List the store's folders (and with --notes their notes: name, date and time, source address) as the notes tree orders them.",
+    "List the store's folders (and with --notes their notes: name, date and time, source address) as the notes tree "
+    "orders them.",
     Tree,
 });
 } // namespace

@@ -102,8 +102,9 @@ TEST_F(CommandLine, TreeListsFoldersAndNotesInTreeOrder)
     ASSERT_EQ(Vellumry({"settings", "--set", "InversedSorting=1"}).code, 0);
     r = Vellumry({"tree", "--notes"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("Beta/\n  n2\t12/31/03 14:05:33\thttp://b/\n  a1\t12/31/03 14:05:33\thttp://a/\n  plain\t\t\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("Beta/\n  n2\t12/31/03 14:05:33\thttp://b/\n  a1\t12/31/03 14:05:33\thttp://a/\n  plain\t\t\n"),
+        std::string::npos)
         << r.out;
 
     EXPECT_EQ(Vellumry({"tree", "--bogus"}).code, 2);
@@ -155,7 +156,8 @@ TEST_F(CommandLine, SettingsAreListedReadAndChanged)
     Result r = Vellumry({"settings"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 30);
-    EXPECT_EQ(r.out.rfind("AutoAppendNoteMode=1\nExportWizardMode=0\nMarkColor=0\nMarkBgColor=65535\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("AutoAppendNoteMode=1\nExportWizardMode=0\nMarkColor=0\nMarkBgColor=65535\n", 0), 0u)
+        << r.out;
     EXPECT_NE(r.out.find("\nFolderToStore=" + m_store + "\n"), std::string::npos) << "a folder gains its \"/\"";
 
     r = Vellumry({"settings", "--get", "markbgcolor"});
@@ -172,11 +174,12 @@ TEST_F(CommandLine, SettingsAreListedReadAndChanged)
     struct Bad {
         std::vector<std::string> args;
     };
-    for (const Bad& b : {Bad{{"settings", "--set", "AppPath=/x/"}}, Bad{{"settings", "--set", "Nope=1"}},
-                         Bad{{"settings", "--get", "Nope"}}, Bad{{"settings", "--get"}},
-                         Bad{{"settings", "--set", "ShowHints=maybe"}}, Bad{{"settings", "--set", "AutoAppendNoteMode=4"}},
-                         Bad{{"settings", "--set", "MarkColor=12abc"}}, Bad{{"settings", "--set", "NoValue"}},
-                         Bad{{"settings", "--set", "DefFolder=a\nb"}}, Bad{{"settings", "--frob"}}}) {
+    for (const Bad& b :
+         {Bad{{"settings", "--set", "AppPath=/x/"}}, Bad{{"settings", "--set", "Nope=1"}},
+          Bad{{"settings", "--get", "Nope"}}, Bad{{"settings", "--get"}}, Bad{{"settings", "--set", "ShowHints=maybe"}},
+          Bad{{"settings", "--set", "AutoAppendNoteMode=4"}}, Bad{{"settings", "--set", "MarkColor=12abc"}},
+          Bad{{"settings", "--set", "NoValue"}}, Bad{{"settings", "--set", "DefFolder=a\nb"}},
+          Bad{{"settings", "--frob"}}}) {
         r = Vellumry(b.args);
         EXPECT_EQ(r.code, 2) << b.args.back();
         EXPECT_EQ(r.err.rfind("vellumry: settings: ", 0), 0u) << r.err;

@@ -62,7 +62,7 @@ struct FileStamp {
 
 inline FileStamp Stamp(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return {};
     return {st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};

@@ -79,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     Markers, GetByTemplateCases,
     ::testing::Values(
         TemplateCase{"inside", {"w", "<!--B", "x", "y", "E-->", "p"}, TemplateMode::Inside, true, {"x", "y"}},
-        TemplateCase{"outside", {"w", "<!--B", "x", "E-->", "p1", "p2"}, TemplateMode::Outside, true, {"w", "p1", "p2"}},
-        TemplateCase{"outsideOnlyLineZero", {"l0", "l1", "<!--B", "x", "E-->", "p"}, TemplateMode::Outside, true, {"l0", "p"}},
+        TemplateCase{
+            "outside", {"w", "<!--B", "x", "E-->", "p1", "p2"}, TemplateMode::Outside, true, {"w", "p1", "p2"}},
+        TemplateCase{
+            "outsideOnlyLineZero", {"l0", "l1", "<!--B", "x", "E-->", "p"}, TemplateMode::Outside, true, {"l0", "p"}},
         TemplateCase{"outsideBlockFirst", {"<!--B", "x", "E-->", "p"}, TemplateMode::Outside, true, {"p"}},
         TemplateCase{"outsideEndIsLast", {"w", "<!--B", "x", "E-->"}, TemplateMode::Outside, true, {"w", "E-->"}},
         TemplateCase{"nothingBetween", {"<!--B", "E-->", "p"}, TemplateMode::Inside, false, {}},
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"markersInsideLines", {"a <!--B b", "x", "c E--> d"}, TemplateMode::Inside, true, {"x"}},
         TemplateCase{"endOnBeginLineDoesNotCount", {"<!--B E-->", "x", "E-->", "y"}, TemplateMode::Inside, true, {"x"}},
         TemplateCase{"caseMatters", {"<!--b", "x", "E-->"}, TemplateMode::Inside, false, {}},
-        TemplateCase{"firstBlockWins", {"<!--B", "1", "E-->", "<!--B", "2", "E-->"}, TemplateMode::Inside, true, {"1"}}),
+        TemplateCase{
+            "firstBlockWins", {"<!--B", "1", "E-->", "<!--B", "2", "E-->"}, TemplateMode::Inside, true, {"1"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(GetByTemplate, NoOutputListIsFalse)
@@ -155,17 +158,17 @@ TEST_P(SavedMetadata, IsStoredAsGivenAndReadBack)
     EXPECT_NEAR(info.DateTime, when, 0.5 / 86400);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SavedMetadata,
-    ::testing::Values(
-        // No URL-decoding: "+" and "%" stay, a stray "%" cuts nothing.
-        MetadataCase{"plusAndPercent", "C++ tips", "100% pure", "http://s/?q=a+b&p=%41%zz", "50% off + more",
-                     u"50% off + more"},
-        MetadataCase{"markup", "<b>&amp;</b>", "A & B <c>", "", "x < y > z & w", u"x < y > z & w"},
-        MetadataCase{"lines", "t", "", "", "first\r\nsecond\nthird", u"first\nsecond\nthird"},
-        MetadataCase{"nonAscii", "Grüße 😀", "Ελληνικά", "http://例え.jp/", "€ 😀", u"€ 😀"},
-        MetadataCase{"markerText", "t", "NOTEXMLINFOEND-->", "", "<!--NOTEXMLINFOBEGIN", u"<!--NOTEXMLINFOBEGIN"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Values, SavedMetadata,
+                         ::testing::Values(
+                             // No URL-decoding: "+" and "%" stay, a stray "%" cuts nothing.
+                             MetadataCase{"plusAndPercent", "C++ tips", "100% pure", "http://s/?q=a+b&p=%41%zz",
+                                          "50% off + more", u"50% off + more"},
+                             MetadataCase{"markup", "<b>&amp;</b>", "A & B <c>", "", "x < y > z & w", u"x < y > z & w"},
+                             MetadataCase{"lines", "t", "", "", "first\r\nsecond\nthird", u"first\nsecond\nthird"},
+                             MetadataCase{"nonAscii", "Grüße 😀", "Ελληνικά", "http://例え.jp/", "€ 😀", u"€ 😀"},
+                             MetadataCase{"markerText", "t", "NOTEXMLINFOEND-->", "", "<!--NOTEXMLINFOBEGIN",
+                                          u"<!--NOTEXMLINFOBEGIN"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(NoteFile, CharactersBeyondTheBmpAreRealUtf8AndTheOldFormStillReads)
 {
@@ -220,10 +223,11 @@ TEST_F(NoteFile, UnreadableMetadataGivesEmptyFieldsAndTheCurrentTime)
         const char* what;
         std::string xml;
     };
-    for (const Case& c : {Case{"malformed", "<NOTE><COMMENTS>x</NOTE"},
-                          Case{"otherRoot", "<NOTES><COMMENTS>x</COMMENTS></NOTES>"},
-                          Case{"dateOfAnotherLocale", "<NOTE><COMMENTS>x</COMMENTS><DATE>31.12.2003</DATE><TIME>14:05:33</TIME></NOTE>"},
-                          Case{"timeMissing", "<NOTE><COMMENTS>x</COMMENTS><DATE>12/31/03</DATE></NOTE>"}}) {
+    for (const Case& c :
+         {Case{"malformed", "<NOTE><COMMENTS>x</NOTE"}, Case{"otherRoot", "<NOTES><COMMENTS>x</COMMENTS></NOTES>"},
+          Case{"dateOfAnotherLocale",
+               "<NOTE><COMMENTS>x</COMMENTS><DATE>31.12.2003</DATE><TIME>14:05:33</TIME></NOTE>"},
+          Case{"timeMissing", "<NOTE><COMMENTS>x</COMMENTS><DATE>12/31/03</DATE></NOTE>"}}) {
         const std::string file = P(std::string(c.what) + ".html");
         WriteFile(file, Note(c.xml, "<p>page</p>"));
         const auto before = Stamp(file);
@@ -260,7 +264,8 @@ TEST_F(NoteFile, APageWithoutBlockGainsOneOnlyWithTheCreateFlag)
 
     // The page follows the block unchanged but for its line ends, which are now CR LF.
     const std::string bytes = ReadFile(file);
-    const std::string xml = WideStringToURF8(GenerateNodeXML("Users and groups", "Unknown site", "", "", info.DateTime));
+    const std::string xml =
+        WideStringToURF8(GenerateNodeXML("Users and groups", "Unknown site", "", "", info.DateTime));
     EXPECT_EQ(bytes, Note(xml, JoinCrLf(SplitLines(page))));
 
     // Read again: same metadata, file untouched.
@@ -312,7 +317,8 @@ TEST_F(NoteFile, LinesAroundAnOldBlockAreKept)
     WriteFile(file, "<!DOCTYPE html>\n<html>\n" + Begin + "\n<NOTE/>\n" + End + "\n<body>b</body>\n</html>");
     ASSERT_TRUE(SaveNodeToXML(file, "Deep", "", "", RegionalFormats::Now(), ""));
     const std::string bytes = ReadFile(file);
-    EXPECT_EQ(bytes.substr(bytes.find(End) + End.size() + 2), "<!DOCTYPE html>\r\n<html>\r\n<body>b</body>\r\n</html>\r\n");
+    EXPECT_EQ(bytes.substr(bytes.find(End) + End.size() + 2),
+              "<!DOCTYPE html>\r\n<html>\r\n<body>b</body>\r\n</html>\r\n");
     EXPECT_EQ(Count(bytes, Begin), 1u);
 }
 
@@ -339,7 +345,7 @@ TEST_F(NoteFile, FoldersGiveNameAndTimeAndKeepTheOtherFields)
     EXPECT_EQ(info.Name, u"About music");
     EXPECT_TRUE(info.IsFolder);
     EXPECT_EQ(info.OriginalURL, u"kept");
-    struct stat st{};
+    struct stat st {};
     ::stat(folder.c_str(), &st);
     EXPECT_NEAR(info.DateTime, RegionalFormats::FromTimeT(st.st_mtime), 1e-9);
 
@@ -428,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadNote{"binary",
                 [](const std::string& p) {
-                    WriteFile(p, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\nline\r\n", 27) + std::string(300, '\0'));
+                    WriteFile(p, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\nline\r\n", 27) +
+                                     std::string(300, '\0'));
                 }},
         BadNote{"utf16Page",
                 [](const std::string& p) { WriteFile(p, std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0\r\0\n\0", 16)); }},

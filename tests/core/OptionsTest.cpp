@@ -112,10 +112,10 @@ TEST_F(Settings, ExistingValuesAreKeptAndMissingOnesAdded)
 
 TEST_F(Settings, AValueOfTheWrongTypeStopsTheLoad)
 {
-    m_reg.WriteInteger("ConfirmAddNote", 0);       // before the bad value: read
-    m_reg.WriteString("NoteSortingMode", "2");     // wrong type
-    m_reg.WriteInteger("MarkColor", 0x0000FF);     // after it: not read
-    m_reg.WriteString("DefFolder", "Elsewhere");   // after it: not read
+    m_reg.WriteInteger("ConfirmAddNote", 0);     // before the bad value: read
+    m_reg.WriteString("NoteSortingMode", "2");   // wrong type
+    m_reg.WriteInteger("MarkColor", 0x0000FF);   // after it: not read
+    m_reg.WriteString("DefFolder", "Elsewhere"); // after it: not read
 
     TOptions options;
     EXPECT_FALSE(options.Load());

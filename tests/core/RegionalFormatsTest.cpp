@@ -1,5 +1,5 @@
-#include "CoreTestSupport.h"
 #include "RegionalFormats.h"
+#include "CoreTestSupport.h"
 
 #include <cctype>
 #include <cmath>
@@ -40,7 +40,8 @@ TEST_P(RegionalFormatsByLocale, WritesAndParsesWithTheLocalePatterns)
 
     // Every second of a day and days across the years survive writing and reading back.
     // (Within 1969 to 2068, which two-digit years can name.)
-    for (const double dt : {25569.0 + 1.0 / 86400, 36525.0 + 86399.0 / 86400, 36526.5, 44985.25, 47482.0 + 86399.0 / 86400}) {
+    for (const double dt :
+         {25569.0 + 1.0 / 86400, 36525.0 + 86399.0 / 86400, 36526.5, 44985.25, 47482.0 + 86399.0 / 86400}) {
         const auto back =
             RegionalFormats::ParseDateTime(RegionalFormats::FormatDate(dt) + " " + RegionalFormats::FormatTime(dt));
         ASSERT_TRUE(back) << dt;
@@ -55,8 +56,9 @@ TEST_P(RegionalFormatsByLocale, RejectsWhatThePatternsDoNotDescribe)
     if (!locale.Available())
         GTEST_SKIP() << c.locale << " is not installed (locale -a)";
 
-    for (const std::string& bad : {std::string(), std::string("yesterday"), std::string(c.date),
-                                  std::string(c.date) + " " + c.time + " trailing", std::string("99.99.9999 99:99:99")})
+    for (const std::string& bad :
+         {std::string(), std::string("yesterday"), std::string(c.date),
+          std::string(c.date) + " " + c.time + " trailing", std::string("99.99.9999 99:99:99")})
         EXPECT_FALSE(RegionalFormats::ParseDateTime(bad)) << bad;
 }
 
@@ -89,9 +91,9 @@ TEST(RegionalFormats, DayNumbersFollowTheCalendar)
         int year, month, day, hour, minute;
         double expected;
     };
-    for (const Case& c : {Case{1899, 12, 30, 0, 0, 0.0}, Case{1900, 1, 1, 12, 0, 2.5}, Case{2003, 12, 31, 0, 0, 37986.0},
-                          Case{2000, 2, 29, 6, 0, 36585.25}, Case{1899, 12, 29, 6, 0, -1.25},
-                          Case{1800, 1, 1, 0, 0, -36522.0}}) {
+    for (const Case& c :
+         {Case{1899, 12, 30, 0, 0, 0.0}, Case{1900, 1, 1, 12, 0, 2.5}, Case{2003, 12, 31, 0, 0, 37986.0},
+          Case{2000, 2, 29, 6, 0, 36585.25}, Case{1899, 12, 29, 6, 0, -1.25}, Case{1800, 1, 1, 0, 0, -36522.0}}) {
         std::tm t{};
         t.tm_year = c.year - 1900;
         t.tm_mon = c.month - 1;

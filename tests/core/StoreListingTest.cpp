@@ -50,10 +50,11 @@ TEST(FileNames, TitlesBecomeUsableNames)
         const char* title;
         const char* name;
     };
-    for (const Case& c : {Case{"  a/b:c  ", "a b c"}, Case{"x  &  y", "x y"}, Case{"C++ tips", "C++ tips"},
-                          Case{"What? <Really> \"yes\"|[no]", "What Really yes no"}, Case{"100% $5 & more", "100 5 more"},
-                          Case{"line\r\nbreak\ttab", "line break tab"}, Case{"\\\\server\\share", "server share"},
-                          Case{"Grüße, 😀 ok", "Grüße, 😀 ok"}, Case{"***", ""}, Case{"..", ".."}}) {
+    for (const Case& c :
+         {Case{"  a/b:c  ", "a b c"}, Case{"x  &  y", "x y"}, Case{"C++ tips", "C++ tips"},
+          Case{"What? <Really> \"yes\"|[no]", "What Really yes no"}, Case{"100% $5 & more", "100 5 more"},
+          Case{"line\r\nbreak\ttab", "line break tab"}, Case{"\\\\server\\share", "server share"},
+          Case{"Grüße, 😀 ok", "Grüße, 😀 ok"}, Case{"***", ""}, Case{"..", ".."}}) {
         EXPECT_EQ(MakeValidFileName(c.title), c.name) << c.title;
         if (*c.name) {
             EXPECT_TRUE(IsValidFileName(c.name)) << c.name;
@@ -100,8 +101,9 @@ TEST(FileNames, ShortenedPathsForDisplay)
         const char* path;
         const char* shortened;
     };
-    for (const Case& c : {Case{"C:/a/b", "C:/a/b"}, Case{"C:/a/b/c/d", "C:/.../c/d"}, Case{"Work/Drafts", "Work/Drafts"},
-                          Case{"a/b/c/d/e/", "a/.../e/"}, Case{"/home/u/Notes/x", "/.../Notes/x"}, Case{"", ""}})
+    for (const Case& c :
+         {Case{"C:/a/b", "C:/a/b"}, Case{"C:/a/b/c/d", "C:/.../c/d"}, Case{"Work/Drafts", "Work/Drafts"},
+          Case{"a/b/c/d/e/", "a/.../e/"}, Case{"/home/u/Notes/x", "/.../Notes/x"}, Case{"", ""}})
         EXPECT_EQ(GetShortenDirName(c.path), c.shortened) << c.path;
 }
 
@@ -112,9 +114,9 @@ TEST(FileNames, UrlDecoding)
         const char* decoded;
         bool logged;
     };
-    for (const Case& c : {Case{"a+b%41%%", "a bA%", false}, Case{"%7e%7E", "~~", false}, Case{"plain", "plain", false},
-                          Case{"ab%4", "ab", true}, Case{"ab%", "ab", true}, Case{"x%zzy", "x", true},
-                          Case{"%%%", "%", true}}) {
+    for (const Case& c :
+         {Case{"a+b%41%%", "a bA%", false}, Case{"%7e%7E", "~~", false}, Case{"plain", "plain", false},
+          Case{"ab%4", "ab", true}, Case{"ab%", "ab", true}, Case{"x%zzy", "x", true}, Case{"%%%", "%", true}}) {
         std::error_code ec;
         fs::remove(DebugM::LogFilePath(), ec);
         DebugM::SetDebugMode(true);
@@ -237,13 +239,13 @@ TEST_F(Store, SortingByNameSizeAndDate)
         Names expected;
     };
     CoreTest::LocaleScope locale("C");
-    for (const Case& c : {Case{smName, false, {"C.html", "Sub/a.html", "b.html"}},
-                          Case{smName, true, {"b.html", "Sub/a.html", "C.html"}},
-                          Case{7, false, {"C.html", "Sub/a.html", "b.html"}},
-                          Case{smSize, false, {"C.html", "Sub/a.html", "b.html"}},
-                          Case{smSize, true, {"b.html", "Sub/a.html", "C.html"}},
-                          Case{smDate, false, {"b.html", "Sub/a.html", "C.html"}},
-                          Case{smDate, true, {"C.html", "Sub/a.html", "b.html"}}}) {
+    for (const Case& c :
+         {Case{smName, false, {"C.html", "Sub/a.html", "b.html"}},
+          Case{smName, true, {"b.html", "Sub/a.html", "C.html"}}, Case{7, false, {"C.html", "Sub/a.html", "b.html"}},
+          Case{smSize, false, {"C.html", "Sub/a.html", "b.html"}},
+          Case{smSize, true, {"b.html", "Sub/a.html", "C.html"}},
+          Case{smDate, false, {"b.html", "Sub/a.html", "C.html"}},
+          Case{smDate, true, {"C.html", "Sub/a.html", "b.html"}}}) {
         Names list = files;
         SortFileList(list, c.mode, c.descending);
         EXPECT_EQ(Relative(list), c.expected) << c.mode << c.descending;
