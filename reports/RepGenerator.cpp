@@ -1,5 +1,6 @@
 #include "RepGenerator.h"
 
+#include "AtomicFile.h"
 #include "DebugM.h"
 #include "HtmlCharset.h"
 #include "HtmlText.h"
@@ -14,9 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -80,31 +81,24 @@ std::string CaseFolded(const std::string& text)
 
 std::string ReadBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
         throw std::runtime_error("cannot open " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path.string());
-    return bytes;
-}
-
-// Lines of a text as views: CR, LF and CR LF each end a line; a final line break adds no line.
-std::vector<std::string_view> LineViews(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    lines.reserve(text.size() / 40 + 1);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
+    std::string bytes;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    bytes.resize(error ? 65536 : static_cast<size_t>(size) + 1);
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
+        if (got < bytes.size())
             break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        bytes.resize(bytes.size() * 2);
     }
-    return lines;
+    if (std::ferror(file.get()))
+        throw std::runtime_error("cannot read " + path.string());
+    bytes.resize(got);
+    return bytes;
 }
 
 // A relative reference begins at the start of an attribute value or of a word.
@@ -274,40 +268,59 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
 
 std::string TRepGenerator::TextPathContent(const std::string& notePath)
 {
-    const std::string bytes = ReadBytes(notePath);
-    const std::string text = HtmlCharset::ToUtf8(bytes, HtmlCharset::Declared(bytes));
-    const std::vector<std::string_view> lines = LineViews(text);
+    std::string text = ReadBytes(notePath);
+    // The page goes in as it stands unless its META names a charset other than UTF-8.
+    const std::string declared = HtmlCharset::Declared(text);
+    if (!declared.empty() && !HtmlCharset::IsUtf8(declared))
+        text = HtmlCharset::ToUtf8(text, declared);
 
-    size_t start = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (EqualsNoCase(Trimmed(lines[i]), "<BODY>")) {
-            start = i;
-            break;
+    // One pass over the lines (CR, LF and CR LF end a line): the first "<BODY>" line and the last
+    // "</BODY>" line after the first line.
+    struct Line {
+        size_t begin = 0, end = 0, next = 0; // text, and where the following line starts
+    };
+    auto lineAt = [&](size_t begin) {
+        Line line{begin, begin, begin};
+        while (line.end < text.size() && text[line.end] != '\r' && text[line.end] != '\n')
+            ++line.end;
+        line.next = line.end;
+        if (line.next < text.size())
+            line.next += text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n' ? 2 : 1;
+        return line;
+    };
+    std::optional<Line> bodyStart, bodyEnd;
+    bool startOnLastLine = false;
+    size_t index = 0;
+    for (size_t at = 0; at < text.size(); ++index) {
+        const Line line = lineAt(at);
+        const std::string_view content(text.data() + line.begin, line.end - line.begin);
+        if (!bodyStart && EqualsNoCase(Trimmed(content), "<BODY>")) {
+            bodyStart = line;
+            startOnLastLine = line.next >= text.size();
+        } else if (index > 0 && EqualsNoCase(Trimmed(content), "</BODY>")) {
+            bodyEnd = line;
         }
-    if (start + 1 == lines.size())
-        start = lines.size(); // the start tag on the last line: no body
-    size_t end = lines.size();
-    for (size_t i = lines.size(); i-- > 1;)
-        if (EqualsNoCase(Trimmed(lines[i]), "</BODY>")) {
-            end = i;
-            break;
-        }
-
-    std::string content;
-    content.reserve(text.size());
-    if (start < lines.size() && end < lines.size() && start < end) {
-        for (size_t i = start + 1; i < end; ++i) {
-            content += '\n';
-            content += lines[i];
-        }
-    } else {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                content += LineBreak;
-            content += lines[i];
-        }
+        at = line.next;
     }
-    return content;
+    // An end line before the start line does not close the body.
+    if (bodyStart && bodyEnd && bodyEnd->begin < bodyStart->begin)
+        bodyEnd.reset();
+
+    // The lines between the two, each after a line feed; otherwise the whole file, CR LF between lines.
+    const bool body = bodyStart && bodyEnd && !startOnLastLine;
+    const size_t from = body ? bodyStart->next : 0;
+    const size_t to = body ? bodyEnd->begin : text.size();
+    const std::string_view lineBreak = body ? std::string_view("\n") : LineBreak;
+    std::string out;
+    out.reserve(to - from + (to - from) / 16 + 1);
+    for (size_t at = from; at < to;) {
+        const Line line = lineAt(at);
+        if (body || at > from)
+            out += lineBreak;
+        out.append(text, line.begin, line.end - line.begin);
+        at = line.next;
+    }
+    return out;
 }
 
 std::string TRepGenerator::HtmlEngineContent(const std::string& notePath, std::string& title, std::string& sourceUrl,
@@ -448,23 +461,21 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
 
         const std::string anchor = std::to_string(m_anchor);
         text += "<A NAME=\"" + anchor + "\"></A>";
-        std::string block = m_noteTemplate;
-        ReplaceAll(block, "#NOTE_TEXT#", text);
         AddToTOC(title, "#" + anchor);
         ++m_anchor;
 
         const std::string shownSourceTitle =
             Trimmed(sourceTitle).empty() ? ReportUtils::GetShortURL(sourceUrl) : sourceTitle;
-        ReplaceAll(block, "#NOTE_TITLE#", Escaped(title));
-        ReplaceAll(block, "#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle));
-        ReplaceAll(block, "#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl)));
-        ReplaceAll(block, "#NOTE_REFERRERURL#", Escaped(sourceUrl));
-        ReplaceAll(block, "#NOTE_DATE#", Escaped(date));
-        ReplaceAll(block, "#NOTE_TIME#", Escaped(time));
-        ReplaceAll(block, "#NOTE_COMMENTS#", Escaped(comments));
-
+        std::string block = RenderBlock(std::move(text), {{"#NOTE_TITLE#", Escaped(title)},
+                                                          {"#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle)},
+                                                          {"#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl))},
+                                                          {"#NOTE_REFERRERURL#", Escaped(sourceUrl)},
+                                                          {"#NOTE_DATE#", Escaped(date)},
+                                                          {"#NOTE_TIME#", Escaped(time)},
+                                                          {"#NOTE_COMMENTS#", Escaped(comments)}});
         MakeImagePathsAbsolute(block, notePath);
-        m_notes.push_back(std::move(block));
+        if (!m_notes.Add(std::move(block)))
+            throw std::runtime_error("the note block could not be kept");
         AddToRefList(sourceTitle, sourceUrl);
         return true;
     } catch (...) {
@@ -509,37 +520,93 @@ void TRepGenerator::AddToRefList(const std::string& sourceTitle, const std::stri
     }
 }
 
-void TRepGenerator::AppendList(std::vector<std::string>& lines, const Section& head,
-                               const std::vector<std::string>& items, const Section& tail) const
+// The note section with "#NOTE_TEXT#" filled by text, then the other placeholders filled in order over
+// the whole block, the note's own text included. Each pass runs over the template's pieces and over
+// the note's text apart, so the text is not copied for every placeholder; a placeholder cannot span a
+// border between them when the text has no "#" near its ends (else the block is filled as one text).
+std::string TRepGenerator::RenderBlock(std::string text,
+                                       const std::vector<std::pair<const char*, std::string>>& values) const
 {
-    if (items.empty())
-        return;
-    lines.insert(lines.end(), head.lines.begin(), head.lines.end());
-    lines.insert(lines.end(), items.begin(), items.end());
-    lines.insert(lines.end(), tail.lines.begin(), tail.lines.end());
+    constexpr size_t edge = 48;
+    const std::string_view view(text);
+    const bool apart = view.substr(0, edge).find('#') == std::string_view::npos &&
+                       view.substr(view.size() - std::min(edge, view.size())).find('#') == std::string_view::npos;
+    if (!apart) {
+        std::string block = m_noteTemplate;
+        ReplaceAll(block, "#NOTE_TEXT#", text);
+        for (const auto& [placeholder, value] : values)
+            ReplaceAll(block, placeholder, value);
+        return block;
+    }
+    std::vector<std::string> pieces; // the template around each "#NOTE_TEXT#"
+    size_t start = 0;
+    for (size_t at = m_noteTemplate.find("#NOTE_TEXT#"); at != std::string::npos;
+         at = m_noteTemplate.find("#NOTE_TEXT#", start)) {
+        pieces.push_back(m_noteTemplate.substr(start, at - start));
+        start = at + 11;
+    }
+    pieces.push_back(m_noteTemplate.substr(start));
+    for (const auto& [placeholder, value] : values) {
+        for (auto& piece : pieces)
+            ReplaceAll(piece, placeholder, value);
+        if (pieces.size() > 1)
+            ReplaceAll(text, placeholder, value);
+    }
+    size_t size = 0;
+    for (const auto& piece : pieces)
+        size += piece.size() + text.size();
+    std::string block;
+    block.reserve(size);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            block += text;
+        block += pieces[i];
+    }
+    return block;
+}
+
+bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) const
+{
+    bool going = true;
+    auto emit = [&](std::string_view entry) { return going = going && out(entry); };
+    auto list = [&](const Section& head, const std::vector<std::string>& items, const Section& tail) {
+        if (items.empty())
+            return;
+        for (const auto& line : head.lines)
+            emit(line);
+        for (const auto& item : items)
+            emit(item);
+        for (const auto& line : tail.lines)
+            emit(line);
+    };
+    if (m_header.found)
+        emit(m_filledHeader);
+    if (!NoteOnly) {
+        if (TocPos == 0)
+            list(m_tocHead, m_tocItems, m_tocTail);
+        if (RefListPos == 0)
+            list(m_refHead, m_refItems, m_refTail);
+    }
+    if (going && !m_notes.ForEach(emit))
+        return false;
+    if (!NoteOnly) {
+        if (TocPos == 1)
+            list(m_tocHead, m_tocItems, m_tocTail);
+        if (RefListPos == 1)
+            list(m_refHead, m_refItems, m_refTail);
+        if (m_footer.found)
+            emit(m_filledFooter);
+    }
+    return going;
 }
 
 bool TRepGenerator::FinalizeToStrings(std::vector<std::string>& lines)
 {
     try {
-        if (m_header.found)
-            lines.push_back(m_filledHeader);
-        if (!NoteOnly) {
-            if (TocPos == 0)
-                AppendList(lines, m_tocHead, m_tocItems, m_tocTail);
-            if (RefListPos == 0)
-                AppendList(lines, m_refHead, m_refItems, m_refTail);
-        }
-        lines.insert(lines.end(), m_notes.begin(), m_notes.end());
-        if (!NoteOnly) {
-            if (TocPos == 1)
-                AppendList(lines, m_tocHead, m_tocItems, m_tocTail);
-            if (RefListPos == 1)
-                AppendList(lines, m_refHead, m_refItems, m_refTail);
-            if (m_footer.found)
-                lines.push_back(m_filledFooter);
-        }
-        return true;
+        return Assemble([&](std::string_view entry) {
+            lines.emplace_back(entry);
+            return true;
+        });
     } catch (...) {
         DebugM::Log("TRepGenerator.FinalizeToStrings");
         return false;
@@ -549,8 +616,23 @@ bool TRepGenerator::FinalizeToStrings(std::vector<std::string>& lines)
 bool TRepGenerator::Finlize(const std::string& outputPath)
 {
     try {
-        std::vector<std::string> lines;
-        return FinalizeToStrings(lines) && TempReport::WriteLines(outputPath, lines);
+        // Written in pieces: a report of many notes is never held in memory whole.
+        AtomicFile::Writer writer(outputPath, AtomicFile::Flush::No); // a rendering, made again at will
+        std::string buffer;
+        buffer.reserve(1 << 18);
+        const bool assembled = Assemble([&](std::string_view entry) {
+            if (buffer.size() + entry.size() + 2 > buffer.capacity()) {
+                if (!writer.Append(buffer))
+                    return false;
+                buffer.clear();
+            }
+            if (entry.size() + 2 > buffer.capacity())
+                return writer.Append(entry) && writer.Append("\r\n");
+            buffer += entry;
+            buffer += "\r\n";
+            return true;
+        });
+        return assembled && writer.Append(buffer) && writer.Commit();
     } catch (...) {
         DebugM::Log("TRepGenerator.Finlize");
         return false;

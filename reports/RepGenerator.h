@@ -1,6 +1,9 @@
 #pragma once
 
+#include "NoteBlocks.h"
+
 #include <atomic>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -83,14 +86,15 @@ private:
     bool LimitToWordsCount(std::string& text, int limit, int& counter, bool lineBreaksCount = true);
     void AddToTOC(const std::string& title, const std::string& link);
     void AddToRefList(const std::string& sourceTitle, const std::string& sourceUrl);
-    void AppendList(std::vector<std::string>& lines, const Section& head, const std::vector<std::string>& items,
-                    const Section& tail) const;
+    std::string RenderBlock(std::string text, const std::vector<std::pair<const char*, std::string>>& values) const;
+    // Hands out the report's entries in order until out returns false.
+    bool Assemble(const std::function<bool(std::string_view)>& out) const;
 
     std::atomic<bool> m_cancelled = false;
     Section m_header, m_note, m_footer, m_tocHead, m_tocItem, m_tocTail, m_refHead, m_refItem, m_refTail;
     std::string m_filledHeader, m_filledFooter;
     std::string m_noteTemplate;
-    std::vector<std::string> m_notes;
+    NoteBlocks m_notes;
     std::vector<std::string> m_tocItems, m_refItems;
     std::unordered_set<std::string> m_tocKeys, m_refKeys; // case-folded items, for the duplicate check
     long long m_anchor = 1234567890;
