@@ -200,6 +200,64 @@ TEST_F(Downloads, RequestLineAndHeaders)
     EXPECT_NE(custom.Data.find("X-Second: two"), std::string::npos);
 }
 
+TEST_F(Downloads, HttpCredentials)
+{
+    TDownloads downloads;
+    TDownloadItem& none = AddUrl(downloads, Server().Url("/auth"));
+    TDownloadItem& right = AddUrl(downloads, Server().Url("/auth"));
+    right.UserName = "user";
+    right.Password = "secret";
+    TDownloadItem& wrong = AddUrl(downloads, Server().Url("/auth"));
+    wrong.UserName = "user";
+    wrong.Password = "guess";
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(none.ErrorText, "Access denied");
+    EXPECT_EQ(right.State, TDownloadItem::StateDone);
+    EXPECT_EQ(right.Data, "welcome");
+    EXPECT_EQ(wrong.ErrorText, "Access denied");
+}
+
+// The test server answers proxy requests as well: the host name of the address never resolves.
+TEST_F(Downloads, DirectConnectionUnlessAProxyIsNamed)
+{
+    const std::string deadProxy = "http://127.0.0.1:1";
+    setenv("http_proxy", deadProxy.c_str(), 1);
+    struct Case {
+        bool useDefaultOptions;
+        bool useProxy;
+        std::string url;
+    };
+    const Case cases[] = {
+        {false, false, Server().Url("/headers")},              // the environment's proxy is ignored
+        {true, false, Server().Url("/headers")},               // ... unless the defaults are kept
+        {false, true, "http://vellumry.invalid/headers"},      // the named proxy with its credentials
+    };
+    // Options are the collection's, so each case gets a run of its own.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TDownloads single;
+        single.Options.UseDefaultOptions = cases[i].useDefaultOptions;
+        single.Options.UseProxy = cases[i].useProxy;
+        single.Options.ProxyName = "127.0.0.1";
+        single.Options.ProxyPort = Server().Port();
+        single.Options.UseProxyAuth = true;
+        single.Options.ProxyUserName = "user";
+        single.Options.ProxyPassword = "secret";
+        TDownloadItem& item = AddUrl(single, cases[i].url);
+        ASSERT_TRUE(RunToEnd(single));
+        if (cases[i].useDefaultOptions) {
+            EXPECT_EQ(item.ErrorCode, 12029);
+            EXPECT_EQ(item.ErrorText, "Cannot connect");
+        } else {
+            ASSERT_EQ(item.State, TDownloadItem::StateDone) << item.ErrorText;
+            EXPECT_EQ(item.Data.find("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=") != std::string::npos,
+                      cases[i].useProxy);
+            EXPECT_EQ(item.Data.find("Host: vellumry.invalid") != std::string::npos, cases[i].useProxy);
+        }
+    }
+    unsetenv("http_proxy");
+}
+
 TEST_F(Downloads, CookiesSentAndReceived)
 {
     TDownloads downloads;

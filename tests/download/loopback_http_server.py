@@ -6,7 +6,8 @@ Prints the port it listens on, then serves until killed. Paths:
                                       between them; length=0 leaves out Content-Length
   /status/N                           answers with status N
   /echo-path/...                      the raw request path as body
-  /headers                            the request headers as body
+  /headers                            the request headers as body (also through the server as a proxy)
+  /auth                               200 for user "user" with password "secret", else 401
   /cookies                            the Cookie header as body; sets two cookies
   /post                               "<content type>|<request body>"
   /type?ct=T                          a body of content type T
@@ -66,6 +67,12 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(self.path.encode(), content_type="text/plain")
         elif head == "headers":
             self.send_body(str(self.headers).encode(), content_type="text/plain")
+        elif head == "auth":
+            if self.headers.get("Authorization") == "Basic dXNlcjpzZWNyZXQ=":
+                self.send_body(b"welcome", content_type="text/plain")
+            else:
+                self.send_body(b"who are you", status=401, content_type="text/html",
+                               extra=[("WWW-Authenticate", 'Basic realm="test"')])
         elif head == "cookies":
             self.send_body(self.headers.get("Cookie", "").encode(), content_type="text/plain", extra=[
                 ("Set-Cookie", "session=abc123; Path=/; Expires=Wed, 09 Jun 2100 10:18:14 GMT; Domain=127.0.0.1"),
