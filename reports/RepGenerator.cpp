@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -279,13 +280,17 @@ std::string TRepGenerator::TextPathContent(const std::string& notePath)
     struct Line {
         size_t begin = 0, end = 0, next = 0; // text, and where the following line starts
     };
+    const char* data = text.data();
     auto lineAt = [&](size_t begin) {
-        Line line{begin, begin, begin};
-        while (line.end < text.size() && text[line.end] != '\r' && text[line.end] != '\n')
-            ++line.end;
-        line.next = line.end;
-        if (line.next < text.size())
-            line.next += text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n' ? 2 : 1;
+        const size_t rest = text.size() - begin;
+        const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', rest));
+        const size_t lfAt = lf ? static_cast<size_t>(lf - data) : text.size();
+        const auto* cr = static_cast<const char*>(std::memchr(data + begin, '\r', lfAt - begin));
+        Line line{begin, lfAt, lf ? lfAt + 1 : lfAt};
+        if (cr) {
+            line.end = static_cast<size_t>(cr - data);
+            line.next = line.end + 1 == lfAt ? lfAt + 1 : line.end + 1;
+        }
         return line;
     };
     std::optional<Line> bodyStart, bodyEnd;
