@@ -1,0 +1,110 @@
+#include "RepMakerOptions.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Output {
+    int status;
+    std::vector<std::string> lines;
+};
+
+class SearchCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_store = TestEnvironment::Root() / "cli-store";
+        fs::remove_all(m_store);
+        Note("Work/Drafts/plan.html", "<p>Apple and Pear</p>");
+        Note("Work/Drafts/Sub/deep.html", "<p>apple</p>");
+        Note("Work/Other/other.html", "<p>apple plum</p>");
+        Note("Top/top.html", "<p>APPLE</p>");
+        Note("Top/readme.txt", "apple");
+        TOptions options;
+        options.Load();
+        options.FolderToStore = m_store.string() + "/";
+        options.DefFolder = "Work/Drafts";
+        ASSERT_TRUE(options.Save());
+    }
+
+    void Note(const std::string& relative, const std::string& body)
+    {
+        fs::create_directories((m_store / relative).parent_path());
+        TestEnvironment::WriteFile(m_store / relative, body);
+    }
+
+    Output Run(const std::string& args)
+    {
+        const std::string command = (TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string() + " search " + args + " 2>/dev/null";
+        Output out{};
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return {-1, {}};
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            out.lines.push_back(fs::path(text).lexically_relative(m_store).string());
+        }
+        const int status = ::pclose(pipe);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    fs::path m_store;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SearchCommandTest, AllNotesInTheirFoldersOrder)
+{
+    const Output out = Run("--place 2 apple");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.lines, (Lines{"Top/top.html", "Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
+}
+
+TEST_F(SearchCommandTest, KeywordSyntaxCaseAllWordsAndLimit)
+{
+    EXPECT_EQ(Run("--place 2 apple +pear").lines, Lines{"Work/Drafts/plan.html"});
+    EXPECT_EQ(Run("--place 2 apple -plum -pear").lines, (Lines{"Top/top.html", "Work/Drafts/Sub/deep.html"}));
+    EXPECT_EQ(Run("--place 2 '\"and pear\"'").lines, Lines{"Work/Drafts/plan.html"});
+    EXPECT_EQ(Run("--place 2 --case Apple").lines, Lines{"Work/Drafts/plan.html"});
+    EXPECT_EQ(Run("--place 2 --all apple plum").lines, Lines{"Work/Other/other.html"});
+    EXPECT_EQ(Run("--place 2 --max 2 apple").lines, (Lines{"Top/top.html", "Work/Drafts/plan.html"}));
+}
+
+TEST_F(SearchCommandTest, SubTreesOfTheDefaultFolder)
+{
+    // Place 1 searches every folder below the default folder's parent, each with its sub-folders,
+    // so a note may come more than once.
+    const Output out = Run("--place 1 apple");
+    EXPECT_EQ(out.status, 0);
+    const std::set<std::string> unique(out.lines.begin(), out.lines.end());
+    EXPECT_EQ(unique, (std::set<std::string>{"Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
+    EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "Work/Drafts/Sub/deep.html"), 2);
+}
+
+TEST_F(SearchCommandTest, NothingFoundAndBadUsage)
+{
+    EXPECT_EQ(Run("--place 2 banana").status, 1);
+    EXPECT_EQ(Run("--place 2 banana").lines, Lines{});
+    EXPECT_EQ(Run("").status, 2);
+    EXPECT_EQ(Run("--place 3 apple").status, 2);
+    EXPECT_EQ(Run("--max x apple").status, 2);
+    EXPECT_EQ(Run("--bogus apple").status, 2);
+}
+
+} // namespace
