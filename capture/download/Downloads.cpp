@@ -74,6 +74,8 @@ void TDownloads::Start()
         std::lock_guard lock(m_runLock);
         m_runActive = true;
     }
+    // At once, so that a caller waiting for the end never sees the previous run's.
+    m_state = StateRunning;
     m_runThread = std::make_unique<TDProcessThread>(*this);
 }
 

@@ -17,8 +17,9 @@ class TDProcessThread;
 class TProcessDownloadThread;
 
 // A collection of download items fetched in parallel by worker threads. Create, use and
-// destroy it on the main thread: its events arrive there while the worker waits, so that
-// thread must keep iterating its GLib main context during a run (see TIBTSyncObject).
+// destroy it on the main thread (never from inside its own item event): its events arrive there
+// while the worker waits, so that thread must keep iterating its GLib main context during a run
+// (see TIBTSyncObject).
 class TDownloads {
 public:
     enum : std::uint8_t { StateIdle = 0, StateRunning = 1, StateFinished = 2 };

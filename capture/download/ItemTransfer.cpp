@@ -110,6 +110,9 @@ void AppendCookiePairs(std::string_view line, std::vector<std::string>& pairs)
         const std::string_view name = Trim(pair.substr(0, equals));
         if (IEquals(name, "expires") || IEquals(name, "path") || IEquals(name, "domain"))
             continue;
+        // A line break would end the Cookie header and start another of the sender's choosing.
+        if (pair.find_first_of("\r\n") != std::string_view::npos)
+            continue;
         pairs.emplace_back(pair);
     }
 }

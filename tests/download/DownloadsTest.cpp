@@ -31,9 +31,8 @@ const LoopbackServer& Server()
 
 // The main thread's side of a run, as the note dialog does it: iterate the main context until
 // the collection has finished, then Stop to end the run thread.
-bool RunToEnd(TDownloads& downloads, std::chrono::milliseconds limit = 20s)
+bool WaitToEnd(TDownloads& downloads, std::chrono::milliseconds limit = 20s)
 {
-    downloads.Start();
     const auto deadline = Clock::now() + limit;
     while (downloads.State() != TDownloads::StateFinished && Clock::now() < deadline) {
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -43,6 +42,12 @@ bool RunToEnd(TDownloads& downloads, std::chrono::milliseconds limit = 20s)
     const bool finished = downloads.State() == TDownloads::StateFinished;
     downloads.Stop();
     return finished;
+}
+
+bool RunToEnd(TDownloads& downloads, std::chrono::milliseconds limit = 20s)
+{
+    downloads.Start();
+    return WaitToEnd(downloads, limit);
 }
 
 TDownloadItem& AddUrl(TDownloads& downloads, const std::string& url)
@@ -262,10 +267,10 @@ TEST_F(Downloads, CookiesSentAndReceived)
 {
     TDownloads downloads;
     TDownloadItem& item = AddUrl(downloads, Server().Url("/cookies"));
-    item.CookiesOut = {"lang=en", "path=/", "expires=Wed, 09 Jun 2100 10:18:14 GMT", "id=42"};
+    item.CookiesOut = {"lang=en", "path=/", "expires=Wed, 09 Jun 2100 10:18:14 GMT", "id=42; x=1\r\nX-Injected: 1"};
     ASSERT_TRUE(RunToEnd(downloads));
     ASSERT_EQ(item.State, TDownloadItem::StateDone);
-    EXPECT_EQ(item.Data, "lang=en; id=42");
+    EXPECT_EQ(item.Data, "lang=en; id=42"); // a pair with a line break is left out
     EXPECT_EQ(item.CookiesIn, (std::vector<std::string>{"session=abc123", "theme=dark"}));
 }
 
@@ -281,6 +286,34 @@ TEST_F(Downloads, PostDataReachesTheServer)
     ASSERT_TRUE(RunToEnd(downloads));
     EXPECT_EQ(text.Data, "application/x-www-form-urlencoded|name=Vellum+notes&id=7");
     EXPECT_EQ(bytes.Data, std::string("application/x-www-form-urlencoded|a\0\xff=", 38));
+}
+
+TEST_F(Downloads, ProgressEventsAreDroppedWhileOneIsPending)
+{
+    TDownloads downloads;
+    EventLog log;
+    log.Attach(downloads);
+    TDownloadItem& a = AddUrl(downloads, Server().Url("/data/400000?chunk=16384&delay=100"));
+    TDownloadItem& b = AddUrl(downloads, Server().Url("/data/400000?chunk=16384&delay=100"));
+    downloads.Start();
+    // Serve the start events, then leave the main thread busy for a while.
+    const auto deadline = Clock::now() + 10s;
+    while ((a.State != TDownloadItem::StateRunning || b.State != TDownloadItem::StateRunning || log.events.size() < 2) &&
+           Clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(2000ms);
+    // The first progress event waits for the main thread and holds its worker; the other worker's
+    // events are dropped meanwhile instead of holding it as well.
+    const std::int64_t least = std::min<std::int64_t>(a.Size, b.Size);
+    const std::int64_t most = std::max<std::int64_t>(a.Size, b.Size);
+    EXPECT_LT(least, 150000);
+    EXPECT_GT(most, 250000);
+    ASSERT_TRUE(WaitToEnd(downloads));
+    EXPECT_EQ(a.Size, 400000);
+    EXPECT_EQ(b.Size, 400000);
 }
 
 TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
@@ -615,10 +648,12 @@ TEST_F(Downloads, RemoveWhenDoneAndCursor)
         EXPECT_EQ(downloads[i].State, TDownloadItem::StateDone);
     }
 
-    // A new run starts every remaining item afresh.
-    downloads.Reset();
+    // A new run starts every remaining item afresh; without a reset in between, the collection
+    // must not look finished before the run has even begun.
     downloads[0].URL = Server().Url("/status/404");
+    downloads[2].URL = Server().Url("/data/300000?chunk=16384&delay=20");
     ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(downloads[2].Size, 300000);
     EXPECT_EQ(downloads[0].ErrorText, "File not found");
     EXPECT_TRUE(downloads[0].Data.empty());
     EXPECT_EQ(downloads[1].ErrorCode, 0);
