@@ -508,6 +508,8 @@ bool ShowsAnything(const GumboNode* node, bool preformatted)
     return false;
 }
 
+} // namespace
+
 bool IsShownAfter(const GumboNode* element)
 {
     for (const GumboNode* node = element; node && node->parent && IsElement(node->parent); node = node->parent) {
@@ -518,6 +520,8 @@ bool IsShownAfter(const GumboNode* element)
     }
     return false;
 }
+
+namespace {
 
 bool IsRendered(const GumboNode* element)
 {

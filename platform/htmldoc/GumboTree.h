@@ -20,6 +20,9 @@ std::string InnerHtml(const GumboNode* element);
 // Lines end in CR LF.
 std::string InnerText(const GumboNode* element);
 std::string TextContent(const GumboNode* node);
+// True when something after the element in the document would be shown (its innerText then keeps
+// the line breaks owed at its end).
+bool IsShownAfter(const GumboNode* element);
 
 const char* Attribute(const GumboNode* element, const char* name);
 bool IsHtml(const GumboNode* node, GumboTag tag);

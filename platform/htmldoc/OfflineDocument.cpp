@@ -160,7 +160,7 @@ bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
             return false;
         std::string bytes;
         bool complete = false;
-        size_t chunk = 4096;
+        size_t chunk = 2048; // the head of a note and its first paragraphs, mostly
         auto readMore = [&] {
             size_t old = bytes.size();
             bytes.resize(old + chunk);
@@ -200,8 +200,10 @@ bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
                     continue;
                 if (elementIndex++ < handedOut)
                     continue;
-                // Past the end of what was read, an element may still be open or be changed by what follows.
-                bool closed = i + 1 < nodes.length && node->v.element.end_pos.offset < text.size();
+                // Past the end of what was read, an element may still be open or be changed by what
+                // follows, and its text depends on whether anything shown follows it.
+                bool closed = i + 1 < nodes.length && node->v.element.end_pos.offset < text.size() &&
+                              GumboTree::IsShownAfter(node);
                 if (!complete && !closed)
                     break;
                 ++handedOut;

@@ -215,6 +215,9 @@ TEST(OfflineDocumentTest, ReadingInPiecesNeverHandsOutAnUnfinishedElement)
         page += "<table><tr><td>cell</td><div>fostered " + std::to_string(i) + "</div><td>x</table>";
         page += "<ul><li>one<li>two</ul><pre>\n pre " + std::string(static_cast<size_t>(i % 97), 'w') + "</pre>";
         page += "text directly in the body <!-- a comment " + std::string(static_cast<size_t>(i % 50), '-') + " -->";
+        // Line breaks owed at the end of this element are written only when something shown follows.
+        page += "<div><p>owed " + std::to_string(i) + "</p></div>\n<script>" +
+                std::string(static_cast<size_t>(i * 37 % 3000), 's') + "</script>\n";
     }
     page += "</body></html>";
     auto path = TestEnvironment::Root() / "big.html";
