@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct ParseCase {
     int logic;
     std::vector<Keyword> expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << "logic " << c.logic << " \"" << c.text << "\"";
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -124,6 +130,11 @@ struct MaskCase {
     bool listing;
     bool exclusion;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << c.name << " with " << c.mask;
+}
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 
