@@ -76,7 +76,17 @@ void TDownloads::Start()
     }
     // At once, so that a caller waiting for the end never sees the previous run's.
     m_state = StateRunning;
-    m_runThread = std::make_unique<TDProcessThread>(*this);
+    try {
+        m_runThread = std::make_unique<TDProcessThread>(*this);
+    } catch (...) {
+        // No thread for the run: nothing runs, and a waiting caller must not wait for it.
+        {
+            std::lock_guard lock(m_runLock);
+            m_runActive = false;
+        }
+        m_state = StateFinished;
+        throw;
+    }
 }
 
 void TDownloads::Stop()

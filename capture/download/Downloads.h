@@ -53,6 +53,7 @@ public:
     void SetItemEvent(TItemEvent callback, void* data);
 
     // Ends the previous run, then starts a new one (not from inside an item event of a running run).
+    // Throws std::system_error when no thread can be started.
     void Start();
     // Aborts every item of a running run and waits until its threads have ended (a call from
     // inside an event only requests the stop, since the event's worker waits for it).
