@@ -905,6 +905,11 @@ private:
         }
         if (Top().Destination == Dest::Skip)
             return;
+        // A double-byte character whose second byte is written escaped ("\\'83\\\\" for U+30BD).
+        if (m_ExpectTrail && (c == '\\' || c == '{' || c == '}') && Top().Destination != Dest::Picture) {
+            PendingByte(static_cast<unsigned char>(c));
+            return;
+        }
         FlushPending();
         switch (c) {
         case '\\': case '{': case '}': {
