@@ -1,13 +1,22 @@
 #include "IntZelnoteAdd.h"
 
+#include "DebugM.h"
+#include "HtmlDocumentObject.h"
+#include "NoteCapture.h"
+
 TZelnoteAdd::TZelnoteAdd() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAdd())
 {
 }
 
-HRESULT TZelnoteAdd::Capture(IDispatch*)
+HRESULT TZelnoteAdd::Capture(IDispatch* PWindowDoc)
 {
-    // No capture pipeline is built into the library: nothing is captured, and the caller gets S_OK
-    // as from every capture.
+    // The caller gets S_OK whatever happened; failures end in the log.
+    HtmlDocument* document = HtmlDocumentOf(PWindowDoc);
+    if (PWindowDoc && !document) {
+        DebugM::LogMessage("TZelnoteAdd.Capture");
+        return S_OK;
+    }
+    NoteCapture::Capture(document);
     return S_OK;
 }
 

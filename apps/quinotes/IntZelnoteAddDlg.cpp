@@ -1,5 +1,6 @@
 #include "IntZelnoteAddDlg.h"
 
+#include "NoteDialog.h"
 #include "PropertyAccess.h"
 
 TZelnoteAddDlg::TZelnoteAddDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAddDlg())
@@ -8,7 +9,7 @@ TZelnoteAddDlg::TZelnoteAddDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAdd
 
 HRESULT TZelnoteAddDlg::Show()
 {
-    // No note dialog is built into the library: nothing is saved and Success stays false.
+    ShowNoteDialog(m_values);
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "NoteCapture.h"
 
+#include "DebugM.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -51,6 +52,75 @@ void StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool add
     }
     options.AutoAppendNoteMode = static_cast<TAutoAppendNoteMode>(values.AutoAppendNoteMode & 3);
     options.Save();
+}
+
+void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& v)
+{
+    auto flag = [](bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; };
+    dialog.put_PasteFromClipboard(flag(v.PasteFromClipboard));
+    dialog.put_BaseURL(v.BaseURL);
+    dialog.put_RefTitle(v.RefTitle);
+    dialog.put_CharSet(v.CharSet);
+    dialog.put_HTML(v.HTML);
+    dialog.put_Title(v.Title);
+    dialog.put_ShowMode(v.ShowMode);
+    dialog.put_Folder(v.Folder);
+    dialog.put_AutoEditOnAppend(flag(v.AutoEditOnAppend));
+    dialog.put_FolderToStore(v.FolderToStore);
+    dialog.put_MarkBgColor(v.MarkBgColor);
+    dialog.put_MarkColor(v.MarkColor);
+    dialog.put_SaveImages(flag(v.SaveImages));
+    dialog.put_ConfirmAddNote(flag(v.ConfirmAddNote));
+    dialog.put_AutoAppendNoteMode(v.AutoAppendNoteMode);
+    dialog.put_PrevFolder(v.PrevFolder);
+    dialog.put_PrevTitle(v.PrevTitle);
+    dialog.put_NewNote(flag(v.NewNote));
+    dialog.put_PrevBaseURL(v.PrevBaseURL);
+    dialog.put_Comments(v.Comments);
+    dialog.put_ForceConfirmAddNote(flag(v.ForceConfirmAddNote));
+}
+
+void TakeFrom(IZelnoteAddDlg& dialog, ZelnoteAddDlgValues& v)
+{
+    auto flag = [](IZelnoteAddDlg& d, HRESULT (IZelnoteAddDlg::*get)(VARIANT_BOOL*)) {
+        VARIANT_BOOL value = VARIANT_FALSE;
+        (d.*get)(&value);
+        return value != VARIANT_FALSE;
+    };
+    v.Success = flag(dialog, &IZelnoteAddDlg::get_Success);
+    v.FolderAdded = flag(dialog, &IZelnoteAddDlg::get_FolderAdded);
+    v.ConfirmAddNote = flag(dialog, &IZelnoteAddDlg::get_ConfirmAddNote);
+    v.WasAdded = flag(dialog, &IZelnoteAddDlg::get_WasAdded);
+    dialog.get_Title(&v.Title);
+    dialog.get_Comments(&v.Comments);
+    dialog.get_Folder(&v.Folder);
+    dialog.get_RefTitle(&v.RefTitle);
+    dialog.get_BaseURL(&v.BaseURL);
+    dialog.get_PrevTitle(&v.PrevTitle);
+    dialog.get_PrevFolder(&v.PrevFolder);
+    dialog.get_PrevBaseURL(&v.PrevBaseURL);
+    dialog.get_AutoAppendNoteMode(&v.AutoAppendNoteMode);
+}
+
+void Capture(HtmlDocument* document)
+{
+    try {
+        TOptions& options = Options();
+        options.Load();
+        auto dialog = CoZelnoteAddDlg::Create();
+        ZelnoteAddDlgValues values;
+        if (document)
+            FillFromDocument(values, *document);
+        FillFromSettings(values, options);
+        HandTo(*dialog.Get(), values);
+        dialog->Show();
+        TakeFrom(*dialog.Get(), values);
+        if (values.Success && options.MarkSelection && document)
+            ReportUtils::MarkSelection(document, options.MarkBgColor, options.MarkColor);
+        StoreResults(values, options, false);
+    } catch (...) {
+        DebugM::Log("TZelnoteAdd.Capture");
+    }
 }
 
 } // namespace NoteCapture

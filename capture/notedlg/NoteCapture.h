@@ -2,6 +2,7 @@
 
 #include "HtmlDocument.h"
 #include "RepMakerOptions.h"
+#include "ZelnotesLib_TLB.h"
 #include "ZelnotesValues.h"
 
 // What every door of a capture does around the note dialog: hand it the page's facts and the
@@ -18,5 +19,13 @@ void FillFromSettings(ZelnoteAddDlgValues& values, const TOptions& options);
 // default folder are stored; in every case the auto-append mode is. Saves the settings.
 // addRecentFolder: the tree and the command line add the note's folder to the recent folders.
 void StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder);
+
+// Hands the values to a dialog object, and reads back what its Show reports.
+void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& values);
+void TakeFrom(IZelnoteAddDlg& dialog, ZelnoteAddDlgValues& values);
+
+// ZelnoteAdd.Capture: the page's facts and the settings go to a note dialog made through COM; after
+// a successful Show the selection is marked when the settings ask for it and the results are stored.
+void Capture(HtmlDocument* document);
 
 } // namespace NoteCapture
