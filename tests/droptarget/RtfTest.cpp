@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 
 namespace {
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadCase {
     const char* name;
-    std::string rtf;
+    // Built when the case runs: every test process instantiates all cases.
+    std::function<std::string()> rtf;
     bool converted;
     std::string piece; // must stand in the HTML when converted
 };
@@ -195,7 +197,7 @@ class RtfBadInputTest : public RtfDropTest, public ::testing::WithParamInterface
 TEST_P(RtfBadInputTest, GivesFalseOrPartialContentQuickly)
 {
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Convert(GetParam().rtf), GetParam().converted);
+    EXPECT_EQ(Convert(GetParam().rtf()), GetParam().converted);
     if (GetParam().converted) {
         EXPECT_NE(Html().find(GetParam().piece), std::string::npos) << Html().substr(0, 2000);
         EXPECT_NE(Html().find("</body></html>"), std::string::npos);
@@ -218,34 +220,52 @@ std::string Repeat(const std::string& piece, std::size_t count)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfBadInputTest,
     ::testing::Values(
-        BadCase{"BinaryJunk", "\x89PNG\r\n\x1A\n\x00\x01\x02" + std::string(1000, '\xFE'), false, ""},
-        BadCase{"Empty", "", false, ""},
-        BadCase{"UnterminatedGroups", "{\\rtf1{\\b bold{\\i both", true, "both"},
-        BadCase{"DeepNesting", "{\\rtf1 " + std::string(3'000'000, '{') + "deep" + std::string(10, '}') + " tail", true,
+        BadCase{"BinaryJunk", [] { return "\x89PNG\r\n\x1A\n" + std::string(1000, '\xFE'); }, false, ""},
+        BadCase{"Empty", [] { return std::string(); }, false, ""},
+        BadCase{"UnterminatedGroups", [] { return std::string("{\\rtf1{\\b bold{\\i both"); }, true, "both"},
+        BadCase{"DeepNesting",
+                [] { return "{\\rtf1 " + std::string(3'000'000, '{') + "deep" + std::string(10, '}') + " tail"; }, true,
                 "deep"},
-        BadCase{"ManyClosingBraces", "{\\rtf1 a" + std::string(100000, '}') + "b", true, "a"},
-        BadCase{"TruncatedControls", "{\\rtf1 text\\'4", true, "text"},
-        BadCase{"TruncatedUnicode", "{\\rtf1 text\\u", true, "text"},
+        BadCase{"ManyClosingBraces", [] { return "{\\rtf1 a" + std::string(100000, '}') + "b"; }, true, "a"},
+        BadCase{"TruncatedControls", [] { return std::string("{\\rtf1 text\\'4"); }, true, "text"},
+        BadCase{"TruncatedUnicode", [] { return std::string("{\\rtf1 text\\u"); }, true, "text"},
         BadCase{"HugeParameters",
-                "{\\rtf1\\uc99999999999999\\u99999999999999 x\\fs-99999999999999 y\\li99999999999 z\\bin99999999999999", true,
-                "</body>"},
-        BadCase{"NegativeBinary", "{\\rtf1 a\\bin-5 b}", true, "ab"},
-        BadCase{"BinaryRunsPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin4000 \x89PNG", true, "a"},
+                [] {
+                    return std::string("{\\rtf1\\uc99999999999999\\u99999999999999 x\\fs-99999999999999 y"
+                                       "\\li99999999999 z\\bin99999999999999");
+                },
+                true, "</body>"},
+        BadCase{"NegativeBinary", [] { return std::string("{\\rtf1 a\\bin-5 b}"); }, true, "ab"},
+        BadCase{"BinaryRunsPastTheEnd", [] { return std::string("{\\rtf1 a{\\pict\\pngblip\\bin4000 \x89PNG"); }, true,
+                "a"},
         BadCase{"BadPictures",
-                "{\\rtf1 p{\\pict\\wmetafile8\\picwgoal99999999\\pichgoal99999999 0100090000}q{\\pict\\pngblip zz}"
-                "r{\\pict\\jpegblip ffd8}s{\\pict\\wmetafile8 " + Repeat("01", 5000) + "}t}",
+                [] {
+                    return "{\\rtf1 p{\\pict\\wmetafile8\\picwgoal99999999\\pichgoal99999999 0100090000}q"
+                           "{\\pict\\pngblip zz}r{\\pict\\jpegblip ffd8}s{\\pict\\wmetafile8 " +
+                           Repeat("01", 5000) + "}t}";
+                },
                 true, "pqr"},
         BadCase{"FontAndColorTablesGarbage",
-                "{\\rtf1{\\fonttbl\\f99999999\\fcharset9999 X;{\\f-1 Y}\\f2\\cpg-5 Z}{\\colortbl\\red999;;;\\blue-1;}"
-                "\\f2\\cf3\\cf-7\\highlight99999 t\\'ff}",
+                [] {
+                    return std::string("{\\rtf1{\\fonttbl\\f99999999\\fcharset9999 X;{\\f-1 Y}\\f2\\cpg-5 Z}"
+                                       "{\\colortbl\\red999;;;\\blue-1;}\\f2\\cf3\\cf-7\\highlight99999 t\\'ff}");
+                },
                 true, "t"},
         BadCase{"FieldsNestedDeeply",
-                "{\\rtf1 start " + Repeat("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt ", 2000) + "in", true,
-                "start "},
-        BadCase{"LargeText", "{\\rtf1 " + Repeat("{\\b Bold} plain words in one long paragraph\\par ", 400'000) + " www.end.test}",
+                [] {
+                    return "{\\rtf1 start " + Repeat("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt ", 2000) + "in";
+                },
+                true, "start "},
+        BadCase{"LargeText",
+                [] {
+                    return "{\\rtf1 " + Repeat("{\\b Bold} plain words in one long paragraph\\par ", 400'000) +
+                           " www.end.test}";
+                },
                 true, "<a href=\"http://www.end.test\">"},
-        BadCase{"ManyAddresses", "{\\rtf1 " + Repeat("word http://a.test x@y.z ", 200'000) + "}", true, "x@y.z"},
-        BadCase{"LargeHexPicture", "{\\rtf1 a{\\pict\\pngblip " + Repeat("0", 50'000'000) + "}b}", true, "ab"}),
+        BadCase{"ManyAddresses", [] { return "{\\rtf1 " + Repeat("word http://a.test x@y.z ", 200'000) + "}"; }, true,
+                "x@y.z"},
+        BadCase{"LargeHexPicture", [] { return "{\\rtf1 a{\\pict\\pngblip " + Repeat("0", 50'000'000) + "}b}"; }, true,
+                "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
