@@ -1,11 +1,10 @@
 // 200 files of 20 KB from a loopback server that waits 20 ms before each answer: the download
 // engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel.
+#include "BenchSupport.h"
 #include "Downloads.h"
 #include "LoopbackServer.h"
 
 #include <glib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,16 +14,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace BenchSupport;
 constexpr int FileCount = 200;
 constexpr int FileSize = 20480;
 constexpr int Rounds = 5;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Seconds for one run of the engine, the main thread in a GLib main loop as in the application.
 double RunEngine(const std::vector<std::string>& urls)
@@ -50,35 +43,6 @@ double RunEngine(const std::vector<std::string>& urls)
             std::fprintf(stderr, "engine: %s failed: %s\n", downloads[i].URL.c_str(), downloads[i].ErrorText.c_str());
             std::exit(1);
         }
-    }
-    return seconds;
-}
-
-double RunCurl(const std::vector<std::string>& urls)
-{
-    std::vector<std::string> args = {"curl", "-Z", "--parallel-max", "8", "--silent", "--no-progress-meter", "--fail"};
-    for (const auto& url : urls) {
-        args.push_back("-o");
-        args.push_back("/dev/null");
-        args.push_back(url);
-    }
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "curl failed with status %d\n", status);
-        std::exit(1);
     }
     return seconds;
 }
