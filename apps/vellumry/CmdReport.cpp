@@ -100,6 +100,8 @@ int Report(const std::vector<std::string>& args)
         MyAdvBuildFileList(folder + "*.html", faAnyFile, notes, true, false, false);
         SortFileList(notes, options.NoteSortingMode, options.InversedSorting);
     } else {
+        if (inputs.size() == 1 && !std::filesystem::is_regular_file(first, error))
+            return Command::Fail("report: \"" + first + "\" is neither a folder of the store nor a note");
         notes = inputs;
         if (!titleGiven && generator.NoteOnly) {
             NodeInfo info;

@@ -99,6 +99,8 @@ TEST(CommandLineTest, FailuresAreReported)
     EXPECT_EQ(Report({"--toc", "middle", a}).status, 2);
     EXPECT_EQ(Report({"--limit", "-3", a}).status, 2);
     EXPECT_EQ(Report({"--template", SimpleReport}).status, 2);
+    EXPECT_EQ(Report({"--template", SimpleReport, "-o", out, "No such folder"}).status, 2);
+    EXPECT_FALSE(fs::exists(out));
 
     // A note that is gone ends the report there; what came before it is written.
     const Outcome run = Report({"--template", SimpleReport, "-o", out, a, (folder / "gone.html").string(), a});
