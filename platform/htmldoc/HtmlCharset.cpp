@@ -113,17 +113,6 @@ size_t ReadMeta(std::string_view page, size_t at, std::string& charset)
     return at < page.size() ? at + 1 : at;
 }
 
-std::string Canonical(std::string_view charset)
-{
-    std::string name = LowerTrimmed(charset);
-    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii" || name == "l1" ||
-        name == "iso8859-1" || name == "cp1252")
-        return "windows-1252";
-    if (name == "unicode" || name == "utf8" || name == "utf-16" || name == "utf-16le" || name == "utf-16be" ||
-        name == "unicode-1-1-utf-8")
-        return "utf-8";
-    return name;
-}
 
 std::string RepairUtf8(std::string_view bytes)
 {
@@ -167,6 +156,18 @@ bool Convert(std::string_view bytes, const std::string& charset, std::string& ou
 }
 
 } // namespace
+
+std::string Canonical(std::string_view charset)
+{
+    std::string name = LowerTrimmed(charset);
+    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii" || name == "l1" ||
+        name == "iso8859-1" || name == "cp1252")
+        return "windows-1252";
+    if (name == "unicode" || name == "utf8" || name == "utf-16" || name == "utf-16le" || name == "utf-16be" ||
+        name == "unicode-1-1-utf-8")
+        return "utf-8";
+    return name;
+}
 
 bool IsUtf8(std::string_view charset) { return Canonical(charset) == "utf-8"; }
 

@@ -17,6 +17,10 @@ std::string Declared(std::string_view page);
 // windows-1252. A byte order mark decides over everything. Malformed bytes become U+FFFD.
 std::string ToUtf8(std::string_view bytes, std::string_view charset);
 
+// The name the web's encoding standard gives a charset label: "iso-8859-1", "latin1" and "us-ascii"
+// are "windows-1252", "unicode" and the UTF-16 labels "utf-8"; other labels in lower case.
+std::string Canonical(std::string_view charset);
+
 // True when charset (after the aliases above) is UTF-8, so ToUtf8 would only repair bytes.
 bool IsUtf8(std::string_view charset);
 

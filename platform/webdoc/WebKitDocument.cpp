@@ -243,7 +243,7 @@ std::vector<HtmlLinkedElement> WebKitDocument::ImageInputs()
 
 int WebKitDocument::ImgTagCount()
 {
-    const auto count = EvaluateString("return document.getElementsByTagName('IMG').length;");
+    const auto count = EvaluateString("return document.getElementsByTagName('img').length;");
     return count ? std::atoi(count->c_str()) : 0;
 }
 
