@@ -101,6 +101,8 @@ TEST_F(GtkDropTest, DraggedHtmlArrivesThroughTheRegisteredWidget)
     EXPECT_EQ(ReportUtils::WideStringToURF8(target.HTML()), html);
     EXPECT_TRUE(target.IsHTML());
     target.Unregister();
+    // GTK ends the drag on both sides from the main loop; let it finish before the widgets go.
+    RunUntil([] { return false; }, std::chrono::seconds(2));
 }
 
 } // namespace
