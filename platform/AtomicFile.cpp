@@ -20,7 +20,8 @@ bool Fail(std::string* error, const std::string& what)
 Writer::Writer(const std::filesystem::path& path, Flush flush) : m_path(path), m_flush(flush)
 {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    m_temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A short fixed name: a note's own name may already be as long as a file name can be.
+    m_temp = (folder / ".vellumry-XXXXXX").string();
     m_fd = ::mkstemp(m_temp.data());
     if (m_fd < 0) {
         m_errno = errno;

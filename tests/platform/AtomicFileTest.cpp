@@ -17,7 +17,7 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     for (const auto& entry : fs::directory_iterator(TestEnvironment::Root()))
-        EXPECT_EQ(entry.path().filename().string().find(".note.html."), std::string::npos) << "temporary left";
+        EXPECT_EQ(entry.path().filename().string().rfind(".vellumry-", 0), std::string::npos) << "temporary left";
 }
 
 TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)
@@ -31,6 +31,14 @@ TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)
     EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
     EXPECT_EQ(TestEnvironment::ReadFile(target / "inside.txt"), "precious");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, NamesAsLongAsTheFileSystemAllows)
+{
+    const fs::path file = TestEnvironment::Root() / (std::string(250, 'n') + ".html");
+    ASSERT_TRUE(AtomicFile::Write(file, "first"));
+    ASSERT_TRUE(AtomicFile::Write(file, "second"));
+    EXPECT_EQ(TestEnvironment::ReadFile(file), "second");
 }
 
 TEST(AtomicFile, MissingFolderFailsCleanly)
