@@ -14,9 +14,9 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -128,14 +128,16 @@ void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
         const std::string relative = name + delimiter;
         std::string out;
         size_t start = 0;
+        bool replaced = false;
         for (size_t at = block.find(relative); at != std::string::npos; at = block.find(relative, at + 1)) {
             if (!StartsReference(block, at))
                 continue;
             out.append(block, start, at - start);
             out += folderAddress;
             start = at;
+            replaced = true;
         }
-        if (start > 0) {
+        if (replaced) {
             out.append(block, start, std::string::npos);
             block = std::move(out);
         }

@@ -390,6 +390,14 @@ TEST_F(RepGeneratorTest, CompanionFolderPathsBecomeAbsolute)
         EXPECT_NE(text.find("\"OtherTrip.files/c.jpg\""), std::string::npos) << "another note's folder: " << text;
         EXPECT_NE(text.find(" " + address + "Trip.files/ in text"), std::string::npos) << text;
     }
+    // A reference at the very start of a block.
+    TRepGenerator bare;
+    bare.UseFolderReportSettings();
+    ASSERT_TRUE(Init(bare, Template("<!--NOTE_BEGIN-->\n#NOTE_TEXT#\n<!--NOTE_END-->\n")));
+    const std::string page = (folder / "Trip.html").string();
+    TestEnvironment::WriteFile(page, "Trip.files/x.jpg");
+    ASSERT_TRUE(bare.AddNote(page, "Trip", "", "", "", "", ""));
+    EXPECT_EQ(Finish(bare).at(0), address + "Trip.files/x.jpg<A NAME=\"1234567890\"></A>");
 }
 
 TEST_F(RepGeneratorTest, PlainValuesAreEscapedNoteTextIsNot)
