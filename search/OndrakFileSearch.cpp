@@ -124,11 +124,24 @@ std::string Absolute(const std::string& path)
     return std::filesystem::absolute(path).string();
 }
 
+bool NameBefore(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return static_cast<unsigned char>(lower(a[i])) < static_cast<unsigned char>(lower(b[i]));
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 // Pages are stripped and searched in slices, so a search whose verdict is known early leaves the
 // rest of the page alone: a small first slice (a word that occurs everywhere is often near the top),
 // then larger ones.
 constexpr std::size_t FirstHtmlSlice = 4096;
 constexpr std::size_t MaxHtmlSlice = 65536;
+
+// What a file read before its size is known is expected to hold at most (notes rarely hold more).
+constexpr std::size_t UnknownSize = 65536;
 
 // A folder's files are tested by several threads when it has at least this many.
 constexpr std::size_t ParallelBatch = 4;
@@ -165,6 +178,7 @@ struct TSearchRun {
     bool exactAttributes = false;
     double createdFrom = 0, createdTo = 0, modifiedFrom = 0, modifiedTo = 0, accessedFrom = 0, accessedTo = 0;
     std::int64_t minSize = 0, maxSize = 0;
+    bool onlyTextDecides = false; // no attribute, size or date filter can fail a regular file
     // The text condition; keywords that hold nothing to look for match nothing.
     bool textCondition = false;
     std::vector<SearchKeywords::Keyword> keywords;
@@ -195,7 +209,7 @@ public:
     }
 
     // The file test, in its order; fills rec for an entry that passes.
-    bool Test(int dirFd, const std::string& dir, std::string_view name, TSearchRec& rec)
+    bool Test(int dirFd, const std::string& dir, std::string_view name, unsigned char type, TSearchRec& rec)
     {
         if (m_run.StopRequested())
             return false;
@@ -209,6 +223,12 @@ public:
                 if (FileMasks::MatchesExclusion(m_path, mask))
                     return false;
         }
+
+        // A regular file that its attributes, size and dates cannot fail is read first: only the
+        // files found then cost a status call.
+        const bool textFirst = m_run.textCondition && m_run.onlyTextDecides && type == DT_REG;
+        if (textFirst && !TestText(dirFd, nullptr))
+            return false;
 
         struct statx st;
         if (::statx(dirFd, m_name.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
@@ -232,7 +252,7 @@ public:
             !WithinBounds(modified, m_run.modifiedFrom, m_run.modifiedTo))
             return false;
 
-        if (!isDir && m_run.textCondition && !TestText(dirFd, st))
+        if (!isDir && m_run.textCondition && !textFirst && !TestText(dirFd, &st))
             return false;
 
         rec.Name = m_name;
@@ -245,10 +265,11 @@ public:
     }
 
 private:
-    // The content search: a file that cannot be read, or yields no text, fails.
-    bool TestText(int dirFd, const struct statx& st)
+    // The content search: a file that cannot be read, or yields no text, fails. st is the file's
+    // status when it was taken before.
+    bool TestText(int dirFd, const struct statx* st)
     {
-        if (!S_ISREG(st.stx_mode) || (!m_matcher && !m_regexMatcher))
+        if ((st != nullptr && !S_ISREG(st->stx_mode)) || (!m_matcher && !m_regexMatcher))
             return false;
         using FileFormats::Format;
         // Without file formats every file is searched as its bytes; with them, only the formats
@@ -262,17 +283,19 @@ private:
 
         const bool fold = m_run.ignoreCase && !m_run.unicode;
         if (format == Format::Sound) {
-            if (st.stx_size < FileFormats::Id3TagSize)
+            struct stat fileStat;
+            if (::fstat(file.Get(), &fileStat) != 0 || !S_ISREG(fileStat.st_mode) ||
+                fileStat.st_size < static_cast<off_t>(FileFormats::Id3TagSize))
                 return false;
             char tag[FileFormats::Id3TagSize];
-            if (::pread(file.Get(), tag, sizeof tag, static_cast<off_t>(st.stx_size - sizeof tag)) !=
+            if (::pread(file.Get(), tag, sizeof tag, fileStat.st_size - static_cast<off_t>(sizeof tag)) !=
                 static_cast<ssize_t>(sizeof tag))
                 return false;
             m_id3 = FileFormats::Id3Text(std::string_view(tag, sizeof tag));
             return Search(m_id3, fold);
         }
         std::size_t size;
-        if (!ReadAll(file.Get(), static_cast<std::size_t>(st.stx_size), size))
+        if (!ReadAll(file.Get(), st != nullptr ? static_cast<std::size_t>(st->stx_size) : UnknownSize, size))
             return false;
         const std::string_view bytes(m_file.Data(), size);
         if (format != Format::Html)
@@ -314,7 +337,7 @@ private:
         return m_matcher->Matches(text.data(), text.size());
     }
 
-    // Reads the whole file with one call when its size did not change since it was listed.
+    // Reads the whole file, with one call when it is not larger than expected.
     bool ReadAll(int fd, std::size_t expected, std::size_t& size)
     {
         std::size_t capacity = expected + 1;
@@ -372,6 +395,7 @@ struct FolderBatch {
     int dirFd = -1;
     const std::string* dir = nullptr;
     std::vector<std::string_view> names;
+    std::vector<unsigned char> types; // as the listing gives them (DT_REG, DT_DIR, DT_UNKNOWN...)
     std::vector<TSearchRec> recs;
     std::vector<char> passed;
     std::unique_ptr<std::atomic<bool>[]> done;
@@ -398,7 +422,7 @@ struct FolderBatch {
         if (i >= names.size())
             return false;
         try {
-            passed[i] = tester.Test(dirFd, *dir, names[i], recs[i]);
+            passed[i] = tester.Test(dirFd, *dir, names[i], types[i], recs[i]);
         } catch (...) {
             failed = true;
         }
@@ -544,14 +568,16 @@ private:
         const auto nameOf = [&](const TSearchBuffers::Entry& entry) {
             return std::string_view(listing.names).substr(entry.offset, entry.length);
         };
-        // Name order, as the store's own listings give it.
+        // Name order as the store's own listings give it: without regard to case first.
         std::sort(listing.entries.begin(), listing.entries.end(),
-                  [&](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
+                  [&](const auto& a, const auto& b) { return NameBefore(nameOf(a), nameOf(b)); });
 
         FolderBatch batch;
         for (const auto& entry : listing.entries)
-            if (FileMasks::MatchesListing(nameOf(entry), mask))
+            if (FileMasks::MatchesListing(nameOf(entry), mask)) {
                 batch.names.push_back(nameOf(entry));
+                batch.types.push_back(entry.type);
+            }
         TestAndReport(batch, ::dirfd(handle.get()), dir, folder);
 
         if (!m_run.includeSubfolders)
@@ -710,6 +736,9 @@ std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
     run->modifiedFrom = ModifiedFrom, run->modifiedTo = ModifiedTo;
     run->accessedFrom = AccessedFrom, run->accessedTo = AccessedTo;
     run->minSize = MinSize, run->maxSize = MaxSize;
+    run->onlyTextDecides = !ExactAttributes && (Attributes & saArchive) != 0 && MinSize <= 0 && MaxSize <= 0 &&
+                           CreatedFrom == 0 && CreatedTo == 0 && ModifiedFrom == 0 && ModifiedTo == 0 &&
+                           AccessedFrom == 0 && AccessedTo == 0;
     if (!ContainingText.empty()) {
         run->textCondition = true;
         run->keywords = SearchKeywords::Parse(ContainingText, SearchLogic);

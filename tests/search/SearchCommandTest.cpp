@@ -74,6 +74,12 @@ TEST_F(SearchCommandTest, AllNotesInTheirFoldersOrder)
     const Output out = Run("--place 2 apple");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.lines, (Lines{"Top/top.html", "Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
+    Note("Work/Drafts/Zebra.html", "<p>apple</p>");
+    Note("Work/Drafts/aardvark.html", "<p>apple</p>");
+    // Within a folder: notes first, in name order without regard to case, then the sub-folders.
+    EXPECT_EQ(Run("--place 2 apple").lines,
+              (Lines{"Top/top.html", "Work/Drafts/aardvark.html", "Work/Drafts/plan.html", "Work/Drafts/Zebra.html",
+                     "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
 }
 
 TEST_F(SearchCommandTest, KeywordSyntaxCaseAllWordsAndLimit)
