@@ -14,6 +14,8 @@ class GtkDropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // No accessibility bus runs under Xvfb; without the bridge GTK does not try to reach one.
+        g_setenv("NO_AT_BRIDGE", "1", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             GTEST_SKIP() << "no display";
         gchar* xdotool = g_find_program_in_path("xdotool");
