@@ -57,6 +57,11 @@ def paragraph(extra):
         " ".join(parts[i:i + 12]) for i in range(0, len(parts), 12)) + "</p>\n"
 
 
+# Notes are put together from a pool of paragraphs, so 150 MB are written in seconds.
+pool = [paragraph([]) for _ in range(3000)]
+captions = [sentence() for _ in range(500)]
+
+
 def note(index):
     special = []
     if rng.random() < 0.33:
@@ -81,13 +86,12 @@ def note(index):
     while size < target:
         if rng.random() < 0.15:
             chunk = ("<div class=\"figure\"><img src=\"Note%d.files/img%d.png\" width=\"320\" height=\"200\" "
-                     "alt=\"\"><span class=\"caption\">%s</span></div>\n" % (index, size, sentence()))
-        else:
-            extra = []
+                     "alt=\"\"><span class=\"caption\">%s</span></div>\n" % (index, size, rng.choice(captions)))
+        elif pending and rng.random() < 0.12:
             # The words sought lie anywhere in the page, the excluded one often late.
-            if pending and rng.random() < 0.12:
-                extra.append(pending.pop(rng.randrange(len(pending))))
-            chunk = paragraph(extra)
+            chunk = paragraph([pending.pop(rng.randrange(len(pending)))])
+        else:
+            chunk = rng.choice(pool)
         body.append(chunk)
         size += len(chunk)
     body.append(paragraph(pending))

@@ -137,7 +137,7 @@ bool NameBefore(std::string_view a, std::string_view b)
 // Pages are stripped and searched in slices, so a search whose verdict is known early leaves the
 // rest of the page alone: a small first slice (a word that occurs everywhere is often near the top),
 // then larger ones.
-constexpr std::size_t FirstHtmlSlice = 4096;
+constexpr std::size_t FirstHtmlSlice = 2048;
 constexpr std::size_t MaxHtmlSlice = 65536;
 
 // What a file read before its size is known is expected to hold at most (notes rarely hold more).
