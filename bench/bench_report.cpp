@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv)
 {
-    return BenchReport::Run(argc, argv, "folder report", [](TRepGenerator& g) { g.UseFolderReportSettings(); }, true);
+    return BenchReport::Run(
+        argc, argv, "folder report", [](TRepGenerator& g) { g.UseFolderReportSettings(); }, true);
 }

@@ -5,8 +5,8 @@
 #include "BenchSupport.h"
 #include "RegionalFormats.h"
 #include "RepGenerator.h"
-#include "SpecialFolders.h"
 #include "ReportUtilsStore.h"
+#include "SpecialFolders.h"
 #include "TempReport.h"
 
 #include <algorithm>
@@ -40,14 +40,15 @@ inline std::vector<std::string> MakeFolder(const fs::path& folder, int count)
     fs::create_directories(folder);
     std::mt19937 random(20251213);
     std::uniform_int_distribution<int> size(18 * 1024, 22 * 1024);
-    const char* words[] = {"mountain", "river", "the", "of", "walked", "village", "bread", "north", "weather", "and",
-                           "a", "market", "old", "bridge", "we", "church", "to", "coffee", "valley", "train"};
+    const char* words[] = {"mountain", "river",   "the", "of",     "walked", "village", "bread",
+                           "north",    "weather", "and", "a",      "market", "old",     "bridge",
+                           "we",       "church",  "to",  "coffee", "valley", "train"};
     std::vector<std::string> files;
     for (int i = 0; i < count; ++i) {
         const std::string name = "Note " + std::to_string(i);
         const std::string url = "http://www.example.org/travel/page" + std::to_string(i % 97) + ".html";
-        std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<!-- saved from " + url +
-                           "-->\r\n<HTML>\r\n<HEAD>\r\n<TITLE>" + name +
+        std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<!-- saved from " +
+                           url + "-->\r\n<HTML>\r\n<HEAD>\r\n<TITLE>" + name +
                            "</TITLE><META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=utf-8\">\r\n"
                            "<BASE TARGET=\"_TOP\">\r\n</HEAD>\r\n<BODY>\r\n";
         const auto target = static_cast<std::size_t>(size(random));
@@ -66,8 +67,8 @@ inline std::vector<std::string> MakeFolder(const fs::path& folder, int count)
         }
         page += "</BODY>\r\n</HTML>\r\n";
         const std::string xml = ReportUtils::WideStringToURF8(ReportUtils::GenerateNodeXML(
-            name, "Travel page " + std::to_string(i % 97), url, "What I want to remember about note " + std::to_string(i),
-            RegionalFormats::Now() - i * 0.01));
+            name, "Travel page " + std::to_string(i % 97), url,
+            "What I want to remember about note " + std::to_string(i), RegionalFormats::Now() - i * 0.01));
         const std::string bytes = std::string(ReportUtils::NoteInfoWarning) + "\r\n" +
                                   std::string(ReportUtils::NoteInfoBegin) + "\r\n" + xml + "\r\n" +
                                   std::string(ReportUtils::NoteInfoEnd) + "\r\n" + page;
@@ -90,7 +91,8 @@ inline double MakeReport(const std::string& folder, const std::string& templateP
     settings(generator);
     ReportUtils::NodeInfo folderInfo;
     if (!ReportUtils::LoadNodeFromFile(folder, folderInfo, true) ||
-        !generator.Initialize(templatePath, "Folder", "", "", "", "", "", RegionalFormats::FormatDate(folderInfo.DateTime),
+        !generator.Initialize(templatePath, "Folder", "", "", "", "", "",
+                              RegionalFormats::FormatDate(folderInfo.DateTime),
                               RegionalFormats::FormatTime(folderInfo.DateTime))) {
         std::cerr << "bench_report: cannot start the report\n";
         std::exit(2);
@@ -103,11 +105,10 @@ inline double MakeReport(const std::string& folder, const std::string& templateP
         ReportUtils::NodeInfo info;
         if (!ReportUtils::LoadNodeFromFile(file, info, createBlocks))
             break;
-        if (!generator.AddNote(file, ReportUtils::WideStringToURF8(info.Name),
-                               ReportUtils::WideStringToURF8(info.OriginalTitle),
-                               ReportUtils::WideStringToURF8(info.OriginalURL),
-                               ReportUtils::WideStringToURF8(info.Comments), RegionalFormats::FormatDate(info.DateTime),
-                               RegionalFormats::FormatTime(info.DateTime)))
+        if (!generator.AddNote(
+                file, ReportUtils::WideStringToURF8(info.Name), ReportUtils::WideStringToURF8(info.OriginalTitle),
+                ReportUtils::WideStringToURF8(info.OriginalURL), ReportUtils::WideStringToURF8(info.Comments),
+                RegionalFormats::FormatDate(info.DateTime), RegionalFormats::FormatTime(info.DateTime)))
             break;
         ++added;
     }
@@ -162,8 +163,10 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     // The build tree keeps a copy of the data folder beside the programs (target vellumry_data).
     const std::string templatePath =
-        argc > 2 ? argv[2]
-                 : (SpecialFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html").string();
+        argc > 2
+            ? argv[2]
+            : (SpecialFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html")
+                  .string();
     if (!fs::is_regular_file(templatePath)) {
         std::cerr << "bench_report: no template at " << templatePath << " (build vellumry_data or name one)\n";
         return 2;

@@ -16,8 +16,8 @@ bool NoteBlocks::Spill(std::string_view block)
 {
     std::size_t done = 0;
     while (done < block.size()) {
-        const ssize_t n = ::pwrite(m_scratch, block.data() + done, block.size() - done,
-                                   m_scratchSize + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pwrite(m_scratch, block.data() + done, block.size() - done, m_scratchSize + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

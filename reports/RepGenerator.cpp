@@ -26,7 +26,10 @@ namespace {
 
 constexpr std::string_view LineBreak = "\r\n";
 
-bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankChar(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -39,9 +42,8 @@ std::string_view Trimmed(std::string_view text)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return g_ascii_tolower(x) == g_ascii_tolower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 // Every occurrence of placeholder replaced by value; the text is copied only when it holds one.
@@ -62,7 +64,10 @@ void ReplaceAll(std::string& text, std::string_view placeholder, std::string_vie
     text = std::move(out);
 }
 
-std::string Escaped(const std::string& value) { return HtmlText::Escape(value); }
+std::string Escaped(const std::string& value)
+{
+    return HtmlText::Escape(value);
+}
 
 // Plain text in HTML: escaped, its line breaks made <BR>.
 std::string PlainToHtml(const std::string& text)
@@ -121,8 +126,7 @@ void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
     std::error_code error;
     if (!fs::is_directory(companion, error))
         return;
-    const std::string folderAddress =
-        HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
+    const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
     const std::string name = notePath.stem().string() + ".files";
     for (char delimiter : {'/', '\\'}) {
         const std::string relative = name + delimiter;
@@ -148,7 +152,10 @@ void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
 
 TRepGenerator::TRepGenerator() = default;
 
-void TRepGenerator::Cancel() { m_cancelled = true; }
+void TRepGenerator::Cancel()
+{
+    m_cancelled = true;
+}
 
 void TRepGenerator::UseFolderReportSettings()
 {
@@ -189,8 +196,10 @@ bool TRepGenerator::IsSeparator(char c)
     case '.':
     case '/':
     case ';':
-    case '?': return true;
-    default: return false;
+    case '?':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -221,8 +230,8 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
             return false;
 
         auto cut = [&](Section& section, std::string_view begin, std::string_view end) {
-            section.found = ReportUtils::GetByTemplate(begin, end, lines, ReportUtils::TemplateMode::Inside,
-                                                       &section.lines);
+            section.found =
+                ReportUtils::GetByTemplate(begin, end, lines, ReportUtils::TemplateMode::Inside, &section.lines);
             return section.found;
         };
         bool any = cut(m_header, "<!--HEADER_BEGIN-->", "<!--HEADER_END-->");
@@ -445,9 +454,9 @@ bool TRepGenerator::LimitToWordsCount(std::string& text, int limit, int& counter
     }
 }
 
-bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titleIn,
-                            const std::string& sourceTitle, const std::string& sourceUrlIn,
-                            const std::string& commentsIn, const std::string& dateIn, const std::string& timeIn)
+bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titleIn, const std::string& sourceTitle,
+                            const std::string& sourceUrlIn, const std::string& commentsIn, const std::string& dateIn,
+                            const std::string& timeIn)
 {
     try {
         m_cancelled = false;
@@ -457,7 +466,8 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
         std::string title = titleIn, sourceUrl = sourceUrlIn, comments = commentsIn, date = dateIn, time = timeIn;
 
         const bool textPath = !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
-        std::string text = textPath ? TextPathContent(notePath) : HtmlEngineContent(notePath, title, sourceUrl, date, time);
+        std::string text =
+            textPath ? TextPathContent(notePath) : HtmlEngineContent(notePath, title, sourceUrl, date, time);
 
         if (LimitComments) {
             int counter = 0;
@@ -473,13 +483,14 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
 
         const std::string shownSourceTitle =
             Trimmed(sourceTitle).empty() ? ReportUtils::GetShortURL(sourceUrl) : sourceTitle;
-        std::string block = RenderBlock(std::move(text), {{"#NOTE_TITLE#", Escaped(title)},
-                                                          {"#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle)},
-                                                          {"#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl))},
-                                                          {"#NOTE_REFERRERURL#", Escaped(sourceUrl)},
-                                                          {"#NOTE_DATE#", Escaped(date)},
-                                                          {"#NOTE_TIME#", Escaped(time)},
-                                                          {"#NOTE_COMMENTS#", Escaped(comments)}});
+        std::string block =
+            RenderBlock(std::move(text), {{"#NOTE_TITLE#", Escaped(title)},
+                                          {"#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle)},
+                                          {"#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl))},
+                                          {"#NOTE_REFERRERURL#", Escaped(sourceUrl)},
+                                          {"#NOTE_DATE#", Escaped(date)},
+                                          {"#NOTE_TIME#", Escaped(time)},
+                                          {"#NOTE_COMMENTS#", Escaped(comments)}});
         MakeImagePathsAbsolute(block, notePath);
         if (!m_notes.Add(std::move(block)))
             throw std::runtime_error("the note block could not be kept");

@@ -27,17 +27,17 @@ public:
     TRepGenerator();
 
     // Settings, set between construction and Initialize.
-    int WordsLimit = 25;           // limit for each note's text when LimitTextSize is on
-    int CommentsWordLimit = 25;    // limit for each note's comments when LimitComments is on
+    int WordsLimit = 25;        // limit for each note's text when LimitTextSize is on
+    int CommentsWordLimit = 25; // limit for each note's comments when LimitComments is on
     bool LimitTextSize = false;
     bool LimitComments = false;
     bool GenerateToc = true;
-    int TocPos = 0;                // 0 before the notes, 1 after them, else nowhere
+    int TocPos = 0; // 0 before the notes, 1 after them, else nowhere
     bool GenerateRefList = true;
-    int RefListPos = 1;            // as TocPos
+    int RefListPos = 1; // as TocPos
     bool RemoveHTMLFormatting = true;
-    bool IncludeImages = false;    // keep the images directly in a note's body when the formatting is removed
-    bool NoteOnly = false;         // one note for viewing: only the header and note sections are used
+    bool IncludeImages = false; // keep the images directly in a note's body when the formatting is removed
+    bool NoteOnly = false;      // one note for viewing: only the header and note sections are used
 
     // The settings of a folder report (and, with NoteOnly, of viewing a note through a template):
     // no limits, table of contents first, references last, images and formatting kept.
@@ -69,7 +69,8 @@ public:
 
     // appPath (ends in "/") + "Templates/reports/" (or "Templates/notes/") + name + ".html"; the
     // "Simple.html" of that folder when no such file exists.
-    static std::string TemplatePath(const std::string& appPath, ReportUtils::TemplateKind kind, const std::string& name);
+    static std::string TemplatePath(const std::string& appPath, ReportUtils::TemplateKind kind,
+                                    const std::string& name);
 
 private:
     struct Section {

@@ -29,7 +29,10 @@ bool ParseCount(const std::string& text, int& value)
     return error == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
-std::string Utf8(const std::u16string& text) { return WideStringToURF8(text); }
+std::string Utf8(const std::u16string& text)
+{
+    return WideStringToURF8(text);
+}
 
 int Report(const std::vector<std::string>& args)
 {
@@ -113,10 +116,11 @@ int Report(const std::vector<std::string>& args)
     const auto kind = generator.NoteOnly ? TemplateKind::Notes : TemplateKind::Reports;
     std::string templatePath = templateArg;
     if (templateArg.empty() || (templateArg.find('/') == std::string::npos && !templateArg.ends_with(".html")))
-        templatePath = TRepGenerator::TemplatePath(
-            options.AppPath, kind,
-            !templateArg.empty() ? templateArg
-                                 : (generator.NoteOnly ? options.SimpleNoteDefTemplate : options.SimpleReportDefTemplate));
+        templatePath =
+            TRepGenerator::TemplatePath(options.AppPath, kind,
+                                        !templateArg.empty() ? templateArg
+                                                             : (generator.NoteOnly ? options.SimpleNoteDefTemplate
+                                                                                   : options.SimpleReportDefTemplate));
     if (!generator.Initialize(templatePath, title, author, {}, {}, {}, {}, date, time))
         return Command::Fail("report: cannot use the template \"" + templatePath + "\"");
 

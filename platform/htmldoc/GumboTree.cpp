@@ -9,8 +9,14 @@
 namespace GumboTree {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char Upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool IsElement(const GumboNode* node)
 {
@@ -54,13 +60,18 @@ void AppendTextEscaped(std::string& out, std::string_view text)
 void AppendAttributeName(std::string& out, const GumboAttribute* attribute)
 {
     switch (attribute->attr_namespace) {
-    case GUMBO_ATTR_NAMESPACE_XLINK: out += "xlink:"; break;
-    case GUMBO_ATTR_NAMESPACE_XML: out += "xml:"; break;
+    case GUMBO_ATTR_NAMESPACE_XLINK:
+        out += "xlink:";
+        break;
+    case GUMBO_ATTR_NAMESPACE_XML:
+        out += "xml:";
+        break;
     case GUMBO_ATTR_NAMESPACE_XMLNS:
         if (std::strcmp(attribute->name, "xmlns") != 0)
             out += "xmlns:";
         break;
-    default: break;
+    default:
+        break;
     }
     out += attribute->name;
 }
@@ -78,7 +89,9 @@ void SerializeChildren(const GumboNode* node, std::string& out)
 void Serialize(const GumboNode* node, std::string& out)
 {
     switch (node->type) {
-    case GUMBO_NODE_DOCUMENT: SerializeChildren(node, out); break;
+    case GUMBO_NODE_DOCUMENT:
+        SerializeChildren(node, out);
+        break;
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE: {
         std::string name = LocalName(node);
@@ -123,7 +136,9 @@ void AppendTextContent(const GumboNode* node, std::string& out)
     switch (node->type) {
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_CDATA: out += node->v.text.text; break;
+    case GUMBO_NODE_CDATA:
+        out += node->v.text.text;
+        break;
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE:
     case GUMBO_NODE_DOCUMENT: {
@@ -133,7 +148,8 @@ void AppendTextContent(const GumboNode* node, std::string& out)
             AppendTextContent(static_cast<const GumboNode*>(children.data[i]), out);
         break;
     }
-    case GUMBO_NODE_COMMENT: break;
+    case GUMBO_NODE_COMMENT:
+        break;
     }
 }
 
@@ -175,7 +191,8 @@ bool IsHidden(const GumboNode* element)
         case GUMBO_TAG_SOURCE:
         case GUMBO_TAG_TRACK:
         case GUMBO_TAG_RP:
-        case GUMBO_TAG_TEMPLATE: return true;
+        case GUMBO_TAG_TEMPLATE:
+            return true;
         case GUMBO_TAG_INPUT: {
             const char* type = Attribute(element, "type");
             return type && LowerNoSpace(type) == "hidden";
@@ -185,7 +202,8 @@ bool IsHidden(const GumboNode* element)
             if (LocalName(element) == "dialog" && !Attribute(element, "open"))
                 return true;
             break;
-        default: break;
+        default:
+            break;
         }
         if (Attribute(element, "hidden"))
             return true;
@@ -198,10 +216,9 @@ bool IsAtomicInline(const GumboNode* element)
 {
     if (element->v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
         return element->v.element.tag == GUMBO_TAG_SVG;
-    return IsHtmlTag(element, {GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_TEXTAREA, GUMBO_TAG_IFRAME,
-                               GUMBO_TAG_VIDEO, GUMBO_TAG_AUDIO, GUMBO_TAG_CANVAS, GUMBO_TAG_EMBED,
-                               GUMBO_TAG_OBJECT, GUMBO_TAG_METER, GUMBO_TAG_PROGRESS, GUMBO_TAG_APPLET,
-                               GUMBO_TAG_KEYGEN});
+    return IsHtmlTag(element, {GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_TEXTAREA, GUMBO_TAG_IFRAME, GUMBO_TAG_VIDEO,
+                               GUMBO_TAG_AUDIO, GUMBO_TAG_CANVAS, GUMBO_TAG_EMBED, GUMBO_TAG_OBJECT, GUMBO_TAG_METER,
+                               GUMBO_TAG_PROGRESS, GUMBO_TAG_APPLET, GUMBO_TAG_KEYGEN});
 }
 
 bool IsBlock(const GumboNode* element)
@@ -254,9 +271,12 @@ bool IsBlock(const GumboNode* element)
     case GUMBO_TAG_SUMMARY:
     case GUMBO_TAG_TABLE:
     case GUMBO_TAG_UL:
-    case GUMBO_TAG_XMP: return true;
-    case GUMBO_TAG_UNKNOWN: return LocalName(element) == "dialog";
-    default: return false;
+    case GUMBO_TAG_XMP:
+        return true;
+    case GUMBO_TAG_UNKNOWN:
+        return LocalName(element) == "dialog";
+    default:
+        return false;
     }
 }
 
@@ -264,8 +284,8 @@ bool IsBlock(const GumboNode* element)
 // large enough), and the report's word limit counts it.
 bool EndsWithEmptyLine(const GumboNode* element)
 {
-    return IsHtmlTag(element, {GUMBO_TAG_P, GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5,
-                               GUMBO_TAG_H6});
+    return IsHtmlTag(element,
+                     {GUMBO_TAG_P, GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
 }
 
 bool IsPreformatted(const GumboNode* element)
@@ -292,7 +312,10 @@ bool HasEarlierCell(const GumboNode* cell)
     return false;
 }
 
-bool IsCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsCollapsible(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // innerText as the browser engine of this system (WebKit) produces it: a block begins and ends a
 // line, a paragraph or heading is followed by an empty line, table cells are separated by a tab and
@@ -306,7 +329,7 @@ public:
         case GUMBO_NODE_WHITESPACE:
             // Blanks between the parts of a table are no content of any cell.
             if (node->parent && IsHtmlTag(node->parent, {GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
-                                                          GUMBO_TAG_TFOOT, GUMBO_TAG_TR}))
+                                                         GUMBO_TAG_TFOOT, GUMBO_TAG_TR}))
                 return;
             [[fallthrough]];
         case GUMBO_NODE_TEXT:
@@ -317,9 +340,11 @@ public:
                 Normal(node->v.text.text);
             return;
         case GUMBO_NODE_COMMENT:
-        case GUMBO_NODE_DOCUMENT: return;
+        case GUMBO_NODE_DOCUMENT:
+            return;
         case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: break;
+        case GUMBO_NODE_TEMPLATE:
+            break;
         }
         if (IsHidden(node))
             return;
@@ -470,7 +495,8 @@ private:
             m_out += "\r\n";
         m_out += m_buffer;
         ++m_shown;
-        m_trailingNewlines = trailing == static_cast<int>(m_buffer.size() / 2) ? m_trailingNewlines + trailing : trailing;
+        m_trailingNewlines =
+            trailing == static_cast<int>(m_buffer.size() / 2) ? m_trailingNewlines + trailing : trailing;
         m_anyText = true;
         m_atLineStart = trailing > 0;
     }
@@ -490,12 +516,16 @@ bool ShowsAnything(const GumboNode* node, bool preformatted)
 {
     switch (node->type) {
     case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_CDATA: return true;
-    case GUMBO_NODE_WHITESPACE: return preformatted;
+    case GUMBO_NODE_CDATA:
+        return true;
+    case GUMBO_NODE_WHITESPACE:
+        return preformatted;
     case GUMBO_NODE_COMMENT:
-    case GUMBO_NODE_DOCUMENT: return false;
+    case GUMBO_NODE_DOCUMENT:
+        return false;
     case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: break;
+    case GUMBO_NODE_TEMPLATE:
+        break;
     }
     if (IsHidden(node))
         return false;
@@ -541,7 +571,10 @@ const char* Attribute(const GumboNode* element, const char* name)
     return attribute ? attribute->value : nullptr;
 }
 
-bool IsHtml(const GumboNode* node, GumboTag tag) { return IsHtmlTag(node, {tag}); }
+bool IsHtml(const GumboNode* node, GumboTag tag)
+{
+    return IsHtmlTag(node, {tag});
+}
 
 std::string LocalName(const GumboNode* element)
 {
@@ -600,12 +633,13 @@ std::string InnerText(const GumboNode* element)
     if (!IsRendered(element))
         return TextContent(element);
     TextCollector collector;
-    collector.CollectChildren(element, IsPreformatted(element) || [&] {
-        for (const GumboNode* p = element->parent; p && IsElement(p); p = p->parent)
-            if (IsPreformatted(p))
-                return true;
-        return false;
-    }());
+    collector.CollectChildren(
+        element, IsPreformatted(element) || [&] {
+            for (const GumboNode* p = element->parent; p && IsElement(p); p = p->parent)
+                if (IsPreformatted(p))
+                    return true;
+            return false;
+        }());
     return collector.Take(IsShownAfter(element));
 }
 

@@ -10,22 +10,28 @@
 namespace HtmlCharset {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerTrimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
                              text.front() == '\r' || text.front() == '\f'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                             text.back() == '\r' || text.back() == '\f'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r' ||
+                             text.back() == '\f'))
         text.remove_suffix(1);
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), Lower);
     return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word)
 {
@@ -113,7 +119,6 @@ size_t ReadMeta(std::string_view page, size_t at, std::string& charset)
     return at < page.size() ? at + 1 : at;
 }
 
-
 std::string RepairUtf8(std::string_view bytes)
 {
     if (Utf::IsValidUtf8(bytes))
@@ -169,7 +174,10 @@ std::string Canonical(std::string_view charset)
     return name;
 }
 
-bool IsUtf8(std::string_view charset) { return Canonical(charset) == "utf-8"; }
+bool IsUtf8(std::string_view charset)
+{
+    return Canonical(charset) == "utf-8";
+}
 
 std::string Declared(std::string_view page)
 {

@@ -38,8 +38,8 @@ public:
         CmdCut = 16,
         CmdPaste = 26,
         CmdSelectAll = 31,
-        CmdBackColor = 51,       // argument: colour as six hex digits, red green blue, no "#"
-        CmdForeColor = 55,       // argument: as CmdBackColor
+        CmdBackColor = 51, // argument: colour as six hex digits, red green blue, no "#"
+        CmdForeColor = 55, // argument: as CmdBackColor
         CmdClearSelection = 2007,
     };
 

@@ -9,17 +9,26 @@ void AppendEscaped(std::string& out, std::string_view text)
         const char* replacement = nullptr;
         size_t length = 1;
         switch (text[i]) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = "&quot;"; break;
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '<':
+            replacement = "&lt;";
+            break;
+        case '>':
+            replacement = "&gt;";
+            break;
+        case '"':
+            replacement = "&quot;";
+            break;
         case '\xC2':
             if (i + 1 < text.size() && text[i + 1] == '\xA0') {
                 replacement = "&nbsp;";
                 length = 2;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (replacement) {
             out.append(text, start, i - start);

@@ -22,8 +22,7 @@ GumboOutput* Parse(const std::string& text)
     return gumbo_parse_with_options(&options, text.data(), text.size());
 }
 
-template <class F>
-void ForEachElement(const GumboNode* node, F&& visit)
+template <class F> void ForEachElement(const GumboNode* node, F&& visit)
 {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
         return;
@@ -85,7 +84,10 @@ bool ContainsBodyTag(std::string_view bytes)
     return false;
 }
 
-bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // document.title: white space stripped and collapsed.
 std::string StripAndCollapse(const std::string& text)
@@ -149,7 +151,10 @@ std::unique_ptr<OfflineDocument> OfflineDocument::FromFile(const std::filesystem
     }
 }
 
-const GumboNode* OfflineDocument::Body() const { return BodyOf(m_output); }
+const GumboNode* OfflineDocument::Body() const
+{
+    return BodyOf(m_output);
+}
 
 bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
                                         const std::function<bool(const HtmlElementInfo&)>& visit, std::string* title)
@@ -228,7 +233,10 @@ std::string OfflineDocument::BaseUrl() const
     return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
 }
 
-std::string OfflineDocument::LocationHref() { return m_address; }
+std::string OfflineDocument::LocationHref()
+{
+    return m_address;
+}
 
 std::string OfflineDocument::Title()
 {
@@ -240,10 +248,19 @@ std::string OfflineDocument::Title()
     }
 }
 
-std::string OfflineDocument::Charset() { return m_charset; }
+std::string OfflineDocument::Charset()
+{
+    return m_charset;
+}
 
-std::string OfflineDocument::SelectionHtml() { return {}; }
-std::string OfflineDocument::SelectionText() { return {}; }
+std::string OfflineDocument::SelectionHtml()
+{
+    return {};
+}
+std::string OfflineDocument::SelectionText()
+{
+    return {};
+}
 
 std::string OfflineDocument::BodyInnerHtml()
 {
@@ -349,9 +366,27 @@ int OfflineDocument::ImgTagCount()
     return count;
 }
 
-bool OfflineDocument::DesignMode() { return false; }
-bool OfflineDocument::SetDesignMode(bool) { return false; }
-bool OfflineDocument::ExecCommand(const std::string&, const std::string&) { return false; }
-std::string OfflineDocument::QueryCommandValue(const std::string&) { return {}; }
-bool OfflineDocument::QueryCommandSupported(const std::string&) { return false; }
-bool OfflineDocument::Exec(int, const std::string&) { return false; }
+bool OfflineDocument::DesignMode()
+{
+    return false;
+}
+bool OfflineDocument::SetDesignMode(bool)
+{
+    return false;
+}
+bool OfflineDocument::ExecCommand(const std::string&, const std::string&)
+{
+    return false;
+}
+std::string OfflineDocument::QueryCommandValue(const std::string&)
+{
+    return {};
+}
+bool OfflineDocument::QueryCommandSupported(const std::string&)
+{
+    return false;
+}
+bool OfflineDocument::Exec(int, const std::string&)
+{
+    return false;
+}

@@ -14,10 +14,19 @@ struct Parts {
     std::optional<std::string> fragment;
 };
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerCopy(std::string_view text)
 {
@@ -177,7 +186,10 @@ void SlashesForBackslashes(std::string& text)
 
 } // namespace
 
-bool HasScheme(std::string_view text) { return SchemeLength(text) > 0; }
+bool HasScheme(std::string_view text)
+{
+    return SchemeLength(text) > 0;
+}
 
 std::string Resolve(std::string_view baseText, std::string_view referenceText)
 {

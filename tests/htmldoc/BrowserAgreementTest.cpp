@@ -104,7 +104,9 @@ TEST_P(BrowserAgreementTest, OfflineDocumentAnswersAsTheBrowser)
         EXPECT_EQ(offlineChildren[i].tagName, browserChildren[i].tagName);
         EXPECT_EQ(Words(offlineChildren[i].innerText), Words(browserChildren[i].innerText));
         EXPECT_EQ(Separators(offlineChildren[i].innerText), Separators(browserChildren[i].innerText))
-            << "offline:\n" << offlineChildren[i].innerText << "\nbrowser:\n" << browserChildren[i].innerText;
+            << "offline:\n"
+            << offlineChildren[i].innerText << "\nbrowser:\n"
+            << browserChildren[i].innerText;
     }
     EXPECT_EQ(Separators(offline->BodyInnerText()), Separators(m_browser->BodyInnerText()));
 }

@@ -33,10 +33,11 @@ TEST(HtmlCharsetTest, DecodesARealPageFromItsCharset)
     // A UTF-8 page with characters beyond ASCII, re-encoded as a legacy charset would have it.
     std::string page =
         TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/valgrind-quick-start.html");
-    page += "<p>Gr\xC3\xBC\xC3\x9F" "e, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5</p>";
+    page += "<p>Gr\xC3\xBC\xC3\x9F"
+            "e, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5</p>";
     gsize written = 0;
-    gchar* legacy = g_convert(page.data(), static_cast<gssize>(page.size()), "WINDOWS-1252", "UTF-8", nullptr,
-                              &written, nullptr);
+    gchar* legacy =
+        g_convert(page.data(), static_cast<gssize>(page.size()), "WINDOWS-1252", "UTF-8", nullptr, &written, nullptr);
     ASSERT_NE(legacy, nullptr);
     std::string bytes(legacy, written);
     g_free(legacy);
@@ -53,7 +54,11 @@ TEST(HtmlCharsetTest, DecodesARealPageFromItsCharset)
 
 TEST(HtmlCharsetTest, ReplacesWhatCannotBeDecoded)
 {
-    EXPECT_EQ(HtmlCharset::ToUtf8("a\xFF" "b", "utf-8"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(HtmlCharset::ToUtf8("a\xFF"
+                                  "b",
+                                  "utf-8"),
+              "a\xEF\xBF\xBD"
+              "b");
     // Shift_JIS lead byte at the very end: one replacement, nothing read past the end.
     EXPECT_EQ(HtmlCharset::ToUtf8("ab\x82", "shift_jis"), "ab\xEF\xBF\xBD");
     EXPECT_EQ(HtmlCharset::ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", "windows-1251"),

@@ -13,9 +13,9 @@ std::filesystem::path DataFile(const char* name)
     return TestEnvironment::SourceDir() / "tests/data/htmldoc" / name;
 }
 
-const char* const DebianPages[] = {"base-passwd-users-and-groups.html", "libxslt-python.html",
-                                   "libxslt-tutorial.html",             "zlib-how.html",
-                                   "libffi-closure-example.html",       "valgrind-quick-start.html"};
+const char* const DebianPages[] = {
+    "base-passwd-users-and-groups.html", "libxslt-python.html",      "libxslt-tutorial.html", "zlib-how.html",
+    "libffi-closure-example.html",       "valgrind-quick-start.html"};
 
 std::string BodyText(const std::string& bodyHtml)
 {
@@ -44,7 +44,8 @@ TEST(OfflineDocumentTest, InnerTextFollowsTheRenderingRules)
         {"<ul><li>one</li><li>two <b>2</b></li></ul>end", "one\r\ntwo 2\r\nend"},
         {"<details><summary>S</summary>inside</details><details open><summary>O</summary>shown</details>",
          "S\r\nO\r\nshown"},
-        {"a&nbsp;&nbsp;b &amp; c", "a\xC2\xA0\xC2\xA0" "b & c"},
+        {"a&nbsp;&nbsp;b &amp; c", "a\xC2\xA0\xC2\xA0"
+                                   "b & c"},
         {"<div><p>deep</p></div><p>next</p>", "deep\r\n\r\nnext"},
     };
     for (const auto& [html, text] : cases)
@@ -187,10 +188,13 @@ TEST_P(DebianPageTest, ReadingOnlyWhatIsNeededGivesTheSameElements)
     auto all = OfflineDocument::FromFile(path)->BodyChildren();
     std::vector<HtmlElementInfo> visited;
     std::string title;
-    ASSERT_TRUE(OfflineDocument::VisitBodyChildren(path, [&](const HtmlElementInfo& element) {
-        visited.push_back(element);
-        return true;
-    }, &title));
+    ASSERT_TRUE(OfflineDocument::VisitBodyChildren(
+        path,
+        [&](const HtmlElementInfo& element) {
+            visited.push_back(element);
+            return true;
+        },
+        &title));
     EXPECT_EQ(title, OfflineDocument::FromFile(path)->Title());
     ASSERT_EQ(visited.size(), all.size());
     for (size_t i = 0; i < all.size(); ++i) {

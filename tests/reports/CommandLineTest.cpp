@@ -62,8 +62,8 @@ TEST(CommandLineTest, FolderReportInTheTreesOrder)
     EXPECT_EQ(Count(report, "<A NAME="), 2u);
 
     // Plain text with a limit, contents at the end, no sources.
-    const Outcome plain = Report({"--template", SimpleReport, "--plain", "--limit", "0", "--toc", "end", "--refs", "none",
-                              "--title", "Short", "-o", out, folder.string()});
+    const Outcome plain = Report({"--template", SimpleReport, "--plain", "--limit", "0", "--toc", "end", "--refs",
+                                  "none", "--title", "Short", "-o", out, folder.string()});
     EXPECT_EQ(plain.status, 0);
     const std::string limited = TestEnvironment::ReadFile(out);
     EXPECT_NE(limited.find("<title>Short</title>"), std::string::npos);

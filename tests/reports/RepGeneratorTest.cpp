@@ -1,5 +1,5 @@
-#include "RegionalFormats.h"
 #include "RepGenerator.h"
+#include "RegionalFormats.h"
 #include "ReportTestSupport.h"
 #include "TempReport.h"
 #include "UriReference.h"
@@ -46,7 +46,8 @@ class RepGeneratorTest : public ::testing::Test {
 protected:
     std::string Template(const std::string& text = FullTemplate)
     {
-        const std::string path = (TestEnvironment::Root() / ("template" + std::to_string(++m_templates) + ".html")).string();
+        const std::string path =
+            (TestEnvironment::Root() / ("template" + std::to_string(++m_templates) + ".html")).string();
         TestEnvironment::WriteFile(path, text);
         return path;
     }
@@ -112,7 +113,8 @@ TEST_F(RepGeneratorTest, InitializeNeedsATemplateWithASection)
     EXPECT_FALSE(Init(generator, (TestEnvironment::Root() / "missing.html").string()));
     EXPECT_FALSE(Init(generator, Template("")));
     EXPECT_FALSE(Init(generator, Template("<html><body>no markers</body></html>\n")));
-    EXPECT_FALSE(Init(generator, Template("<!--HEADER_BEGIN-->\n   \n<!--HEADER_END-->\n"))) << "a blank section is none";
+    EXPECT_FALSE(Init(generator, Template("<!--HEADER_BEGIN-->\n   \n<!--HEADER_END-->\n")))
+        << "a blank section is none";
     EXPECT_FALSE(Init(generator, TestEnvironment::Root().string())) << "a folder is no template";
     EXPECT_TRUE(Init(generator, Template("<!--FOOTER_BEGIN-->\nonly a footer\n<!--FOOTER_END-->\n")));
 }
@@ -122,8 +124,9 @@ TEST_F(RepGeneratorTest, HeaderAndFooterAreFilledInOrderAndEscaped)
     TRepGenerator generator;
     // The title is filled first, so a placeholder inside it is filled by a later pass; the author's
     // is filled after the title's, so "#HEADER_TITLE#" in it stays as typed.
-    ASSERT_TRUE(generator.Initialize(Template(), "Cats & <Dogs> #HEADER_DATE#", "Ann \"A\" #HEADER_TITLE#", "mailto:a@b.test?x=1&y=2",
-                                     "Org", "k1, k2", "line one\r\nline <two>", "1/2/03", "04:05:06"));
+    ASSERT_TRUE(generator.Initialize(Template(), "Cats & <Dogs> #HEADER_DATE#", "Ann \"A\" #HEADER_TITLE#",
+                                     "mailto:a@b.test?x=1&y=2", "Org", "k1, k2", "line one\r\nline <two>", "1/2/03",
+                                     "04:05:06"));
     const auto lines = Finish(generator);
     ASSERT_EQ(lines.size(), 2u) << "no notes: neither contents nor sources, not even their heads";
     EXPECT_EQ(lines[0], "H[Cats &amp; &lt;Dogs&gt; 1/2/03|Ann &quot;A&quot; #HEADER_TITLE#|Org|"
@@ -136,16 +139,17 @@ TEST_F(RepGeneratorTest, AnchorsContentsAndSourcesInTheirPlaces)
     TRepGenerator generator;
     ASSERT_TRUE(Init(generator, Template()));
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(generator.AddNote(WriteNote(m_notes, "n" + std::to_string(i), "<P>text " + std::to_string(i) + "</P>"),
-                                      "Note " + std::to_string(i), "Page " + std::to_string(i),
-                                      "http://site.test/" + std::to_string(i), "", "d", "t"));
+        ASSERT_TRUE(
+            generator.AddNote(WriteNote(m_notes, "n" + std::to_string(i), "<P>text " + std::to_string(i) + "</P>"),
+                              "Note " + std::to_string(i), "Page " + std::to_string(i),
+                              "http://site.test/" + std::to_string(i), "", "d", "t"));
     const std::string report = Joined(Finish(generator));
     EXPECT_NE(report.find("TOC{\r\nT[Note 1|#1234567890]\r\nT[Note 2|#1234567891]\r\nT[Note 3|#1234567892]\r\n}TOC"),
               std::string::npos)
         << report;
     for (int i = 0; i < 3; ++i) {
-        const std::string text = "text " + std::to_string(i + 1) + "<A NAME=\"" + std::to_string(1234567890 + i) +
-                                  "\"></A>]";
+        const std::string text =
+            "text " + std::to_string(i + 1) + "<A NAME=\"" + std::to_string(1234567890 + i) + "\"></A>]";
         EXPECT_NE(report.find(text), std::string::npos) << "the anchor stands after the note's text: " << text;
     }
     EXPECT_LT(report.find("TOC{"), report.find("N[Note 1"));
@@ -156,8 +160,11 @@ TEST_F(RepGeneratorTest, AnchorsContentsAndSourcesInTheirPlaces)
     const struct {
         int toc, refs;
         const char* order;
-    } positions[] = {{0, 1, "H TOC N REFS F"}, {1, 0, "H REFS N TOC F"}, {0, 0, "H TOC REFS N F"},
-                     {1, 1, "H N TOC REFS F"}, {2, -1, "H N F"}};
+    } positions[] = {{0, 1, "H TOC N REFS F"},
+                     {1, 0, "H REFS N TOC F"},
+                     {0, 0, "H TOC REFS N F"},
+                     {1, 1, "H N TOC REFS F"},
+                     {2, -1, "H N F"}};
     for (const auto& position : positions) {
         TRepGenerator other;
         other.TocPos = position.toc;
@@ -229,9 +236,10 @@ TEST_F(RepGeneratorTest, ReferencesWithoutDuplicates)
     ASSERT_TRUE(Init(generator, Template()));
     const std::string note = WriteNote(m_notes, "n", "<P>x</P>");
     const std::pair<const char*, const char*> sources[] = {
-        {"Page", "http://www.site.test/a.html"}, {"PAGE", "http://www.site.test/A.html"}, // same, but for case
-        {"Page", "http://www.site.test/b.html"},                                          // another page of the site
-        {"  ", "https://WWW.Other.test:8080/x?q=1&r=2"},                                  // no title: the short URL
+        {"Page", "http://www.site.test/a.html"},
+        {"PAGE", "http://www.site.test/A.html"},         // same, but for case
+        {"Page", "http://www.site.test/b.html"},         // another page of the site
+        {"  ", "https://WWW.Other.test:8080/x?q=1&r=2"}, // no title: the short URL
         {"No protocol", "just-a-name"},
         {"Blank address", "   "},
     };
@@ -261,11 +269,11 @@ TEST_F(RepGeneratorTest, TextPathCopiesTheBodyLines)
         const char* page;
         const char* text;
     } cases[] = {
-        {"<html>\r\n  <body>  \r\nA\r\nB\r\n\t</BODY>\r\n</html>", "\nA\nB"},        // markers trimmed, any case
+        {"<html>\r\n  <body>  \r\nA\r\nB\r\n\t</BODY>\r\n</html>", "\nA\nB"},           // markers trimmed, any case
         {"<html><body>\r\nA\r\n</body></html>", "<html><body>\r\nA\r\n</body></html>"}, // no marker lines: all
-        {"x\r\n</BODY>\r\n<BODY>", "x\r\n</BODY>\r\n<BODY>"},                          // start on the last line
-        {"</BODY>\r\n<BODY>\r\nA\r\n</BODY>", "\nA"},                                  // an end on line 0 is none
-        {"<BODY>\r\n</BODY>\r\ntail\r\n</BODY>", "\n</BODY>\ntail"},                   // the last end counts
+        {"x\r\n</BODY>\r\n<BODY>", "x\r\n</BODY>\r\n<BODY>"},                           // start on the last line
+        {"</BODY>\r\n<BODY>\r\nA\r\n</BODY>", "\nA"},                                   // an end on line 0 is none
+        {"<BODY>\r\n</BODY>\r\ntail\r\n</BODY>", "\n</BODY>\ntail"},                    // the last end counts
     };
     for (const auto& c : cases) {
         TRepGenerator one;
@@ -429,7 +437,8 @@ TEST_F(RepGeneratorTest, MissingAndVanishingNotes)
     generator.UseFolderReportSettings();
     ASSERT_TRUE(Init(generator, Template()));
     EXPECT_FALSE(generator.AddNote((m_notes / "never.html").string(), "x", "", "", "", "", ""));
-    ASSERT_TRUE(generator.AddNote(WriteNote(m_notes, "first", "<P>1</P>"), "first", "s", "http://x.test/1", "", "d", "t"));
+    ASSERT_TRUE(
+        generator.AddNote(WriteNote(m_notes, "first", "<P>1</P>"), "first", "s", "http://x.test/1", "", "d", "t"));
     const std::string second = WriteNote(m_notes, "second", "<P>2</P>");
     fs::remove(second); // listed, then gone before its turn
     EXPECT_FALSE(generator.AddNote(second, "second", "s", "http://x.test/2", "", "d", "t"));

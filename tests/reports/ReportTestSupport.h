@@ -20,9 +20,11 @@ inline std::string WriteNote(const std::filesystem::path& folder, const std::str
     std::filesystem::create_directories(folder);
     const std::string path = (folder / (name + ".html")).string();
     TestEnvironment::WriteFile(path, "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n"
-                                     "<!-- saved from " + sourceUrl + "-->\n<HTML>\n<HEAD>\n<TITLE>" + name +
+                                     "<!-- saved from " +
+                                         sourceUrl + "-->\n<HTML>\n<HEAD>\n<TITLE>" + name +
                                          "</TITLE><META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=utf-8\">\n"
-                                         "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n" + body + "\n</BODY>\n</HTML>");
+                                         "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n" +
+                                         body + "\n</BODY>\n</HTML>");
     ReportUtils::SaveNodeToXML(path, name, sourceTitle, sourceUrl, 46000.5, comments);
     return path;
 }

@@ -70,7 +70,8 @@ TEST_P(SavedNotesTest, BothPathsReadTheNote)
     ASSERT_TRUE(std::regex_search(limited, match, std::regex(R"(<div class="text">\r\n([\s\S]*?)<A NAME=)")));
     // Counted as the generator counted it, before the text was escaped.
     std::string text = match[1];
-    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}})
+    for (const auto& [entity, character] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}})
         text = std::regex_replace(text, std::regex(entity), character);
     int separators = 0;
     for (size_t i = 0; i < text.size(); ++i)

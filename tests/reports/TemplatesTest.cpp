@@ -32,11 +32,12 @@ int ParseErrors(const std::string& html)
     return errors;
 }
 
-const char* const HeaderPlaceholders[] = {"#HEADER_TITLE#",    "#HEADER_AUTHOR#",   "#HEADER_AUTHORORG#",
+const char* const HeaderPlaceholders[] = {"#HEADER_TITLE#",     "#HEADER_AUTHOR#",   "#HEADER_AUTHORORG#",
                                           "#HEADER_AUTHORURL#", "#HEADER_KEYWORDS#", "#HEADER_COMMENTS#",
-                                          "#HEADER_DATE#",     "#HEADER_TIME#"};
-const char* const NotePlaceholders[] = {"#NOTE_TEXT#",    "#NOTE_TITLE#", "#NOTE_REFERRERTITLE#", "#NOTE_REFERRERSHORTURL#",
-                                        "#NOTE_REFERRERURL#", "#NOTE_DATE#", "#NOTE_TIME#", "#NOTE_COMMENTS#"};
+                                          "#HEADER_DATE#",      "#HEADER_TIME#"};
+const char* const NotePlaceholders[] = {
+    "#NOTE_TEXT#",        "#NOTE_TITLE#", "#NOTE_REFERRERTITLE#", "#NOTE_REFERRERSHORTURL#",
+    "#NOTE_REFERRERURL#", "#NOTE_DATE#",  "#NOTE_TIME#",          "#NOTE_COMMENTS#"};
 const char* const ListPlaceholders[] = {"#TOCITEM_TITLE#", "#TOCITEM_URL#", "#REFERRER_TITLE#", "#REFERRER_URL#",
                                         "#REFERRER_SHORTURL#"};
 
@@ -44,10 +45,11 @@ const char* const ListPlaceholders[] = {"#TOCITEM_TITLE#", "#TOCITEM_URL#", "#RE
 void AddNotes(TRepGenerator& generator)
 {
     const fs::path folder = TestEnvironment::Root() / "Notes";
-    const std::string first = WriteNote(folder, "Trip & more",
-                                        "<P>We went to the <B>mountains</B>, and it was great.</P>\n<IMG src=\"Trip & more.files/a.png\" alt=\"\">\n"
-                                        "<UL><LI>one</LI><LI>two</LI></UL>",
-                                        "Trips <best>", "http://www.example.com/trips?a=1&b=2", "Line one\nline two");
+    const std::string first = WriteNote(
+        folder, "Trip & more",
+        "<P>We went to the <B>mountains</B>, and it was great.</P>\n<IMG src=\"Trip & more.files/a.png\" alt=\"\">\n"
+        "<UL><LI>one</LI><LI>two</LI></UL>",
+        "Trips <best>", "http://www.example.com/trips?a=1&b=2", "Line one\nline two");
     fs::create_directories(folder / "Trip & more.files");
     const std::string second = WriteNote(folder, "Plain", "<P>Short.</P>", "", "", "");
     ASSERT_TRUE(generator.AddNote(first, "Trip & more", "Trips <best>", "http://www.example.com/trips?a=1&b=2",
@@ -138,7 +140,8 @@ TEST(TemplatesTest, TemplateChoiceFallsBackToSimple)
     const std::string appPath = (TestEnvironment::SourceDir() / "data").string() + "/";
     const auto kinds = {ReportUtils::TemplateKind::Reports, ReportUtils::TemplateKind::Notes};
     for (auto kind : kinds) {
-        const std::string folder = appPath + (kind == ReportUtils::TemplateKind::Notes ? "Templates/notes/" : "Templates/reports/");
+        const std::string folder =
+            appPath + (kind == ReportUtils::TemplateKind::Notes ? "Templates/notes/" : "Templates/reports/");
         const std::string other = Designs(kind == ReportUtils::TemplateKind::Notes ? "notes" : "reports").back();
         EXPECT_EQ(TRepGenerator::TemplatePath(appPath, kind, other), folder + other + ".html");
         EXPECT_EQ(TRepGenerator::TemplatePath(appPath, kind, "No such design"), folder + "Simple.html");
