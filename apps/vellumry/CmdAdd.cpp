@@ -1,4 +1,6 @@
 #include "Command.h"
+#include "QuinotesDropTarget.h"
+#include "Ui.h"
 #include "Downloads.h"
 #include "HtmlCharset.h"
 #include "NoteCapture.h"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* Usage = "add [--folder F] [--title T] [--url U] [--ref-title R] [--comments C] [--charset C] "
-                              "[--no-images] [--mode 0..3] FILE|URL|-";
+                              "[--no-images] [--mode 0..3] FILE|URL|- | --from FILE | --clipboard";
 
 struct Page {
     std::string bytes;
@@ -115,6 +117,44 @@ bool StaysInsideStore(const std::string& folder)
     return true;
 }
 
+// Saves through the silent path, stores what a capture stores and prints the note's path.
+int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
+{
+    SaveNoteSilently(values);
+    NoteCapture::StoreResults(values, options, true);
+    if (!values.Success)
+        return Command::Fail("add: the note could not be saved (see DEBUG.LOG with debug mode on)");
+    std::string store = options.FolderToStore;
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
+    return Command::Ok;
+}
+
+// Dropped or pasted content (kind 80): the drop target's HTML with its address and, for an e-mail
+// message, its subject as the title.
+int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::optional<std::string>& file,
+               const std::optional<std::string>& title, const std::optional<std::string>& url,
+               const std::optional<std::string>& refTitle, const std::optional<std::string>& charset)
+{
+    TQuinotesDropTarget drop;
+    if (file) {
+        if (!drop.GetDataFromFile(*file))
+            return Command::Fail("add: nothing usable in " + *file);
+    } else if (!Ui::InitGtk()) {
+        return Command::Fail("add: --clipboard needs a display");
+    } else if (!drop.ClipboardGetData()) {
+        return Command::Fail("add: nothing usable on the clipboard");
+    }
+    values.HTML = drop.HTML();
+    values.BaseURL = url ? Utf::ToUtf16(*url) : drop.URL();
+    values.Title = title ? Utf::ToUtf16(*title) : drop.Title();
+    values.RefTitle = refTitle ? Utf::ToUtf16(*refTitle) : drop.Title();
+    values.CharSet = Utf::ToUtf16(charset.value_or(""));
+    values.ShowMode = 0;
+    return SaveAndReport(values, options);
+}
+
 int Add(const std::vector<std::string>& args)
 {
     TOptions& options = Options();
@@ -124,6 +164,8 @@ int Add(const std::vector<std::string>& args)
 
     std::optional<std::string> title, url, refTitle, charset;
     std::string source, comments;
+    std::optional<std::string> dropped; // a file taken as if dropped: e-mail, rich text, HTML or text
+    bool clipboard = false;
     bool sourceGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -135,6 +177,13 @@ int Add(const std::vector<std::string>& args)
         std::optional<std::string> v;
         if (arg == "--no-images") {
             values.SaveImages = false;
+        } else if (arg == "--clipboard" && !sourceGiven) {
+            clipboard = sourceGiven = true;
+        } else if (arg == "--from" && !sourceGiven) {
+            if (!(v = value()))
+                return Command::Fail("add: --from needs a file (usage: vellumry " + std::string(Usage) + ")");
+            dropped = *v;
+            sourceGiven = true;
         } else if (arg == "--folder" || arg == "--title" || arg == "--url" || arg == "--ref-title" ||
                    arg == "--comments" || arg == "--charset" || arg == "--mode") {
             if (!(v = value()))
@@ -167,6 +216,10 @@ int Add(const std::vector<std::string>& args)
     if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
+    values.Comments = Utf::ToUtf16(comments);
+    if (dropped || clipboard)
+        return AddDropped(values, options, dropped, title, url, refTitle, charset);
+
     std::string error;
     auto page = Read(source, error);
     if (!page)
@@ -187,24 +240,15 @@ int Add(const std::vector<std::string>& args)
     if (refTitle)
         values.RefTitle = Utf::ToUtf16(*refTitle);
     values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
-    values.Comments = Utf::ToUtf16(comments);
-
-    SaveNoteSilently(values);
-    NoteCapture::StoreResults(values, options, true);
-    if (!values.Success)
-        return Command::Fail("add: the note could not be saved (see DEBUG.LOG with debug mode on)");
-    std::string store = options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
-    return Command::Ok;
+    return SaveAndReport(values, options);
 }
 
 const CommandRegistration registration({
     "add",
     Usage,
     "Save a page as a note: an HTML or text file, a web address or standard input (-), into the default folder "
-    "or --folder; appended to the previous note when the auto-append mode (--mode) says so. Prints the note's path.",
+    "or --folder; appended to the previous note when the auto-append mode (--mode) says so. --from takes a file as "
+    "if dropped (.eml, .rtf, .html, .txt); --clipboard what the clipboard holds. Prints the note's path.",
     Add,
 });
 } // namespace

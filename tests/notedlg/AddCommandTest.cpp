@@ -124,3 +124,21 @@ TEST_F(AddCommand, BadInputIsRefusedAndWritesNothing)
     EXPECT_FALSE(fs::exists(TestEnvironment::Root() / "out"));
     EXPECT_FALSE(fs::exists(Store() + "/About music/p.html"));
 }
+
+TEST_F(AddCommand, FilesTakenAsIfDroppedUseTheDropTarget)
+{
+    const fs::path mail = TestEnvironment::Root() / "message.eml";
+    TestEnvironment::WriteFile(mail, "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
+                                     "Subject: =?ISO-8859-1?Q?Caf=E9_plans?=\r\nMIME-Version: 1.0\r\n"
+                                     "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Meet at <b>noon</b>.</p>\r\n");
+    const CommandRun run = Vellumry("add --mode 0 --from " + Quote(mail.string()));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Store() + "/About music/Caf\xC3\xA9 plans.html\n");
+    const std::string note = TestEnvironment::ReadFile(Store() + "/About music/Caf\xC3\xA9 plans.html");
+    EXPECT_NE(note.find("<b>noon</b>"), std::string::npos);
+    EXPECT_NE(note.find("ann@example.org"), std::string::npos) << "the header table goes with the message";
+
+    const fs::path junk = TestEnvironment::Root() / "junk.eml";
+    TestEnvironment::WriteFile(junk, "no headers, no html");
+    EXPECT_EQ(Vellumry("add --from " + Quote(junk.string())).status, 2);
+}
