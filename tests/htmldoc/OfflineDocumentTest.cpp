@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
 
 std::filesystem::path DataFile(const char* name)
@@ -16,6 +14,11 @@ std::filesystem::path DataFile(const char* name)
 const char* const DebianPages[] = {
     "base-passwd-users-and-groups.html", "libxslt-python.html",      "libxslt-tutorial.html", "zlib-how.html",
     "libffi-closure-example.html",       "valgrind-quick-start.html"};
+
+std::string WithBase(std::string page, const std::string& base)
+{
+    return page.replace(page.find("%BASE%"), 6, base);
+}
 
 std::string BodyText(const std::string& bodyHtml)
 {
@@ -83,8 +86,7 @@ TEST(OfflineDocumentTest, ResolvesImagesAndLinksAgainstTheBase)
                              "<img src=\"Trip.files\\a.jpg\"><img src=\"http://img.test/b.png\"><img>"
                              "<a href=\"../up.html#x\">u</a><a name=\"anchor\">no href</a>"
                              "<map><area href=\"?q=1\"></map><template><img src=t.png></template></body></html>";
-    auto withoutBase = OfflineDocument::FromString(std::regex_replace(page, std::regex("%BASE%"), ""),
-                                                   "file:///home/u/Notes/Travel/Trip.html");
+    auto withoutBase = OfflineDocument::FromString(WithBase(page, ""), "file:///home/u/Notes/Travel/Trip.html");
     EXPECT_EQ(withoutBase->Title(), "Trip notes");
     EXPECT_EQ(withoutBase->LocationHref(), "file:///home/u/Notes/Travel/Trip.html");
     EXPECT_EQ(withoutBase->ImgTagCount(), 3) << "images inside a template do not count";
@@ -99,9 +101,9 @@ TEST(OfflineDocumentTest, ResolvesImagesAndLinksAgainstTheBase)
     EXPECT_EQ(links[0].url, "file:///home/u/Notes/up.html#x");
     EXPECT_EQ(links[1].url, "file:///home/u/Notes/Travel/Trip.html?q=1");
 
-    auto withBase = OfflineDocument::FromString(
-        std::regex_replace(page, std::regex("%BASE%"), "<base target=_top><base href=\"http://example.test/a/b/\">"),
-        "file:///home/u/Notes/Travel/Trip.html");
+    auto withBase =
+        OfflineDocument::FromString(WithBase(page, "<base target=_top><base href=\"http://example.test/a/b/\">"),
+                                    "file:///home/u/Notes/Travel/Trip.html");
     EXPECT_EQ(withBase->Images()[0].url, "http://example.test/a/b/Trip.files/a.jpg");
     EXPECT_EQ(withBase->Links()[0].url, "http://example.test/a/up.html#x");
     EXPECT_EQ(withBase->LocationHref(), "file:///home/u/Notes/Travel/Trip.html");

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 
 using namespace ReportTestSupport;
 namespace fs = std::filesystem;
@@ -76,10 +75,11 @@ protected:
     {
         EXPECT_TRUE(generator.AddNote(notePath, "n", "s", "http://x.test/", "", "d", "t"));
         const std::string report = Joined(Finish(generator));
-        std::smatch match;
-        if (!std::regex_search(report, match, std::regex(R"(X\[([\s\S]*)<A NAME="\d+"></A>\])")))
+        const size_t begin = report.find("X[");
+        const size_t anchor = report.rfind("<A NAME=\"");
+        if (begin == std::string::npos || anchor == std::string::npos || anchor < begin)
             return "(no note text)";
-        return match[1];
+        return report.substr(begin + 2, anchor - begin - 2);
     }
 
     const fs::path m_notes = TestEnvironment::Root() / "Store" / "Folder";

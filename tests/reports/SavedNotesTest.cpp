@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstring>
 
 using namespace ReportTestSupport;
 namespace fs = std::filesystem;
@@ -66,13 +66,15 @@ TEST_P(SavedNotesTest, BothPathsReadTheNote)
     TRepGenerator plain;
     plain.LimitTextSize = true;
     const std::string limited = Report(plain, note);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(limited, match, std::regex(R"(<div class="text">\r\n([\s\S]*?)<A NAME=)")));
+    const size_t begin = limited.find("<div class=\"text\">\r\n");
+    const size_t end = limited.find("<A NAME=", begin);
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
     // Counted as the generator counted it, before the text was escaped.
-    std::string text = match[1];
+    std::string text = limited.substr(begin + 20, end - begin - 20);
     for (const auto& [entity, character] :
          {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}})
-        text = std::regex_replace(text, std::regex(entity), character);
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), character);
     int separators = 0;
     for (size_t i = 0; i < text.size(); ++i)
         separators += TRepGenerator::IsSeparator(text[i]) ? 1 : 0;
