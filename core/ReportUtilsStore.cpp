@@ -289,10 +289,13 @@ std::vector<DirEntry> ListDirectory(const std::string& dir)
 }
 
 // Wildcards as the file search knows them: "*" any run, "?" one character, letters without regard to
-// case; "*.*" matches every name, also one without a dot.
+// case; a pattern ending in ".*" also matches a name without a dot ("*.*" every name, "Drafts*.*" Drafts).
 bool MatchesPattern(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*" || pattern == "*")
+        return true;
+    if (pattern.size() > 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos &&
+        MatchesPattern(pattern.substr(0, pattern.size() - 2), name))
         return true;
     std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
     while (n < name.size()) {

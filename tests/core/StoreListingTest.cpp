@@ -178,6 +178,11 @@ TEST_F(Store, ListingFollowsMaskAttributesAndFlags)
     list.clear();
     MyAdvBuildFileList(P("Sub/*.*"), faAnyFile, list, false, true, true);
     EXPECT_EQ(Relative(list), (Names{"Sub/d.html", "Sub/Deep/e.html", "Sub/Deep/", "Sub/Empty/", "Sub/Trip.files/"}));
+
+    // A name before ".*" also matches a folder without a dot, as the search of one folder needs it.
+    list.clear();
+    MyAdvBuildFileList(P("Sub/Deep*.*"), faDirectory, list, true, true, false);
+    EXPECT_EQ(Relative(list), (Names{"Sub/Deep/"}));
 }
 
 TEST_F(Store, ListingNeverFollowsLinks)
