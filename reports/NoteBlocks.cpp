@@ -29,11 +29,11 @@ bool NoteBlocks::Spill(std::string_view block)
     return true;
 }
 
-bool NoteBlocks::Add(std::string block)
+bool NoteBlocks::Add(std::string_view block)
 {
     if (m_scratch < 0) {
         m_memoryBytes += block.size();
-        m_memory.push_back(std::move(block));
+        m_memory.emplace_back(block);
         if (m_memoryBytes <= MemoryLimit || m_noScratch)
             return true;
         // An unnamed file: nothing is left behind however the process ends.

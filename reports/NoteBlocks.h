@@ -18,14 +18,14 @@ public:
     NoteBlocks& operator=(const NoteBlocks&) = delete;
 
     // False when the block could not be stored.
-    bool Add(std::string block);
+    bool Add(std::string_view block);
     std::size_t Count() const { return m_spilled.size() + m_memory.size(); }
 
     // Hands out every block in order until out returns false; false when a block could not be read back.
     bool ForEach(const std::function<bool(std::string_view)>& out) const;
 
     // Blocks beyond this many bytes in memory go to the scratch file.
-    static constexpr std::size_t MemoryLimit = 4 * 1024 * 1024;
+    static constexpr std::size_t MemoryLimit = 1024 * 1024;
 
 private:
     bool Spill(std::string_view block);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -85,15 +86,15 @@ std::string CaseFolded(const std::string& text)
     return folded ? std::string(folded.get()) : text;
 }
 
-std::string ReadBytes(const fs::path& path)
+// The whole file into bytes (whose capacity is reused); throws when it cannot be read.
+void ReadBytes(const fs::path& path, std::string& bytes)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         throw std::runtime_error("cannot open " + path.string());
-    std::string bytes;
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    bytes.resize(error ? 65536 : static_cast<size_t>(size) + 1);
+    struct stat facts {};
+    const bool sized = ::fstat(::fileno(file.get()), &facts) == 0 && S_ISREG(facts.st_mode);
+    bytes.resize(sized ? static_cast<size_t>(facts.st_size) + 1 : 65536);
     size_t got = 0;
     for (;;) {
         got += std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
@@ -104,7 +105,6 @@ std::string ReadBytes(const fs::path& path)
     if (std::ferror(file.get()))
         throw std::runtime_error("cannot read " + path.string());
     bytes.resize(got);
-    return bytes;
 }
 
 // A relative reference begins at the start of an attribute value or of a word.
@@ -223,7 +223,8 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
         std::error_code error;
         if (!fs::is_regular_file(templatePath, error))
             return false;
-        const std::string bytes = ReadBytes(templatePath);
+        std::string bytes;
+        ReadBytes(templatePath, bytes);
         const std::vector<std::string> lines =
             ReportUtils::SplitLines(HtmlCharset::ToUtf8(bytes, HtmlCharset::Declared(bytes)));
         if (lines.empty())
@@ -278,9 +279,10 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
     }
 }
 
-std::string TRepGenerator::TextPathContent(const std::string& notePath)
+void TRepGenerator::TextPathContent(const std::string& notePath, std::string& out)
 {
-    std::string text = ReadBytes(notePath);
+    std::string& text = m_readBuffer;
+    ReadBytes(notePath, text);
     // The page goes in as it stands unless its META names a charset other than UTF-8.
     const std::string declared = HtmlCharset::Declared(text);
     if (!declared.empty() && !HtmlCharset::IsUtf8(declared))
@@ -327,7 +329,7 @@ std::string TRepGenerator::TextPathContent(const std::string& notePath)
     const size_t from = body ? bodyStart->next : 0;
     const size_t to = body ? bodyEnd->begin : text.size();
     const std::string_view lineBreak = body ? std::string_view("\n") : LineBreak;
-    std::string out;
+    out.clear();
     out.reserve(to - from + (to - from) / 16 + 1);
     for (size_t at = from; at < to;) {
         const Line line = lineAt(at);
@@ -336,7 +338,6 @@ std::string TRepGenerator::TextPathContent(const std::string& notePath)
         out.append(text, line.begin, line.end - line.begin);
         at = line.next;
     }
-    return out;
 }
 
 std::string TRepGenerator::HtmlEngineContent(const std::string& notePath, std::string& title, std::string& sourceUrl,
@@ -466,8 +467,13 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
         std::string title = titleIn, sourceUrl = sourceUrlIn, comments = commentsIn, date = dateIn, time = timeIn;
 
         const bool textPath = !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
-        std::string text =
-            textPath ? TextPathContent(notePath) : HtmlEngineContent(notePath, title, sourceUrl, date, time);
+        // The big texts of a note live in buffers kept from note to note: fresh memory for each note
+        // costs more than reading it.
+        std::string& text = m_textBuffer;
+        if (textPath)
+            TextPathContent(notePath, text);
+        else
+            text = HtmlEngineContent(notePath, title, sourceUrl, date, time);
 
         if (LimitComments) {
             int counter = 0;
@@ -483,16 +489,16 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
 
         const std::string shownSourceTitle =
             Trimmed(sourceTitle).empty() ? ReportUtils::GetShortURL(sourceUrl) : sourceTitle;
-        std::string block =
-            RenderBlock(std::move(text), {{"#NOTE_TITLE#", Escaped(title)},
-                                          {"#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle)},
-                                          {"#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl))},
-                                          {"#NOTE_REFERRERURL#", Escaped(sourceUrl)},
-                                          {"#NOTE_DATE#", Escaped(date)},
-                                          {"#NOTE_TIME#", Escaped(time)},
-                                          {"#NOTE_COMMENTS#", Escaped(comments)}});
+        std::string& block =
+            RenderBlock(text, {{"#NOTE_TITLE#", Escaped(title)},
+                               {"#NOTE_REFERRERTITLE#", Escaped(shownSourceTitle)},
+                               {"#NOTE_REFERRERSHORTURL#", Escaped(ReportUtils::GetShortURL(sourceUrl))},
+                               {"#NOTE_REFERRERURL#", Escaped(sourceUrl)},
+                               {"#NOTE_DATE#", Escaped(date)},
+                               {"#NOTE_TIME#", Escaped(time)},
+                               {"#NOTE_COMMENTS#", Escaped(comments)}});
         MakeImagePathsAbsolute(block, notePath);
-        if (!m_notes.Add(std::move(block)))
+        if (!m_notes.Add(block))
             throw std::runtime_error("the note block could not be kept");
         AddToRefList(sourceTitle, sourceUrl);
         return true;
@@ -542,15 +548,16 @@ void TRepGenerator::AddToRefList(const std::string& sourceTitle, const std::stri
 // the whole block, the note's own text included. Each pass runs over the template's pieces and over
 // the note's text apart, so the text is not copied for every placeholder; a placeholder cannot span a
 // border between them when the text has no "#" near its ends (else the block is filled as one text).
-std::string TRepGenerator::RenderBlock(std::string text,
-                                       const std::vector<std::pair<const char*, std::string>>& values) const
+std::string& TRepGenerator::RenderBlock(std::string& text,
+                                        const std::vector<std::pair<const char*, std::string>>& values)
 {
     constexpr size_t edge = 48;
     const std::string_view view(text);
     const bool apart = view.substr(0, edge).find('#') == std::string_view::npos &&
                        view.substr(view.size() - std::min(edge, view.size())).find('#') == std::string_view::npos;
+    std::string& block = m_blockBuffer;
     if (!apart) {
-        std::string block = m_noteTemplate;
+        block = m_noteTemplate;
         ReplaceAll(block, "#NOTE_TEXT#", text);
         for (const auto& [placeholder, value] : values)
             ReplaceAll(block, placeholder, value);
@@ -573,7 +580,7 @@ std::string TRepGenerator::RenderBlock(std::string text,
     size_t size = 0;
     for (const auto& piece : pieces)
         size += piece.size() + text.size();
-    std::string block;
+    block.clear();
     block.reserve(size);
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)

@@ -79,7 +79,7 @@ private:
         std::string Text() const; // the lines joined with CR LF
     };
 
-    std::string TextPathContent(const std::string& notePath);
+    void TextPathContent(const std::string& notePath, std::string& out);
     std::string HtmlEngineContent(const std::string& notePath, std::string& title, std::string& sourceUrl,
                                   std::string& date, std::string& time);
     bool WalkElement(const HtmlElementInfo& element, std::string& collected, int& counter);
@@ -87,7 +87,8 @@ private:
     bool LimitToWordsCount(std::string& text, int limit, int& counter, bool lineBreaksCount = true);
     void AddToTOC(const std::string& title, const std::string& link);
     void AddToRefList(const std::string& sourceTitle, const std::string& sourceUrl);
-    std::string RenderBlock(std::string text, const std::vector<std::pair<const char*, std::string>>& values) const;
+    // The block is built in m_blockBuffer.
+    std::string& RenderBlock(std::string& text, const std::vector<std::pair<const char*, std::string>>& values);
     // Hands out the report's entries in order until out returns false.
     bool Assemble(const std::function<bool(std::string_view)>& out) const;
 
@@ -99,4 +100,5 @@ private:
     std::vector<std::string> m_tocItems, m_refItems;
     std::unordered_set<std::string> m_tocKeys, m_refKeys; // case-folded items, for the duplicate check
     long long m_anchor = 1234567890;
+    std::string m_readBuffer, m_textBuffer, m_blockBuffer; // reused from note to note
 };

@@ -1,4 +1,5 @@
 #include "RepGenerator.h"
+#include "NoteBlocks.h"
 #include "RegionalFormats.h"
 #include "ReportTestSupport.h"
 #include "TempReport.h"
@@ -486,4 +487,31 @@ TEST_F(RepGeneratorTest, ReportFilesAreWrittenWhole)
     const std::string other = TempReport::Write({"three"});
     EXPECT_EQ(fs::path(other).filename(), "tmprep1.html");
     EXPECT_EQ(TestEnvironment::ReadFile(other), "three\r\n");
+}
+
+TEST_F(RepGeneratorTest, ALargeReportComesOutWholeAndInOrder)
+{
+    // More than the generator keeps in memory: the blocks go through its scratch file.
+    TRepGenerator generator;
+    generator.UseFolderReportSettings();
+    ASSERT_TRUE(Init(generator, Template()));
+    const std::string filler(20000, 'x');
+    const int count = static_cast<int>(NoteBlocks::MemoryLimit / filler.size()) * 3;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(generator.AddNote(
+            WriteNote(m_notes, "big" + std::to_string(i), "<P>[mark " + std::to_string(i) + "]" + filler + "</P>"),
+            "big" + std::to_string(i), "s", "http://x.test/" + std::to_string(i), "", "d", "t"));
+    const std::string joined = Joined(Finish(generator));
+    const std::string path = (TestEnvironment::Root() / "big.html").string();
+    ASSERT_TRUE(generator.Finlize(path));
+    const std::string written = TestEnvironment::ReadFile(path);
+    EXPECT_EQ(written, joined);
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t next = written.find("[mark " + std::to_string(i) + "]");
+        ASSERT_NE(next, std::string::npos) << i;
+        EXPECT_GT(next, at) << "in the order added";
+        at = next;
+    }
+    EXPECT_EQ(Count(written, "T[big"), static_cast<size_t>(count));
 }
