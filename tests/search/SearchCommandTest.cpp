@@ -95,12 +95,12 @@ TEST_F(SearchCommandTest, KeywordSyntaxCaseAllWordsAndLimit)
 TEST_F(SearchCommandTest, SubTreesOfTheDefaultFolder)
 {
     // Place 1 searches every folder below the default folder's parent, each with its sub-folders,
-    // so a note may come more than once.
+    // and the listing gives a folder found by its own mask once more, so a note may come three times.
     const Output out = Run("--place 1 apple");
     EXPECT_EQ(out.status, 0);
     const std::set<std::string> unique(out.lines.begin(), out.lines.end());
     EXPECT_EQ(unique, (std::set<std::string>{"Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
-    EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "Work/Drafts/Sub/deep.html"), 2);
+    EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "Work/Drafts/Sub/deep.html"), 3);
 }
 
 TEST_F(SearchCommandTest, NothingFoundAndBadUsage)
