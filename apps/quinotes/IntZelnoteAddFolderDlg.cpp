@@ -1,5 +1,7 @@
 #include "IntZelnoteAddFolderDlg.h"
 
+#include "DebugM.h"
+#include "FolderDialog.h"
 #include "PropertyAccess.h"
 
 using namespace PropertyAccess;
@@ -10,8 +12,16 @@ TZelnotesAddFolderDlg::TZelnotesAddFolderDlg() : TAutoObject(ZelnotesLib::Interf
 
 HRESULT TZelnotesAddFolderDlg::Show()
 {
-    // No folder manager is built into the library: no folder is chosen and Success stays false.
-    return S_OK;
+    try {
+        ShowFolderDialog(m_values);
+        return S_OK;
+    } catch (const ComError& error) {
+        DebugM::Log("TZelnotesAddFolderDlg.Show");
+        return error.Code();
+    } catch (...) {
+        DebugM::Log("TZelnotesAddFolderDlg.Show");
+        return SAFECALL_E_FAILURE;
+    }
 }
 
 HRESULT TZelnotesAddFolderDlg::get_Success(VARIANT_BOOL* Value)

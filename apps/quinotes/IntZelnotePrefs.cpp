@@ -1,6 +1,11 @@
 #include "IntZelnotePrefs.h"
 
+#include "AboutBox.h"
+#include "DebugM.h"
 #include "PropertyAccess.h"
+#include "Ui.h"
+
+#include <stdexcept>
 
 TZelnotesPrefs::TZelnotesPrefs() : TAutoObject(ZelnotesLib::InterfaceIZelnotesPrefs())
 {
@@ -19,7 +24,14 @@ HRESULT TZelnotesPrefs::get_Success(VARIANT_BOOL* Value)
 
 HRESULT TZelnotesPrefs::ShowAbout()
 {
-    // No About box is built into the library: Success stays false.
+    try {
+        m_values.Success = false;
+        if (!Ui::InitGtk())
+            throw std::runtime_error("the About box needs a display");
+        m_values.Success = Ui::ShowAbout();
+    } catch (...) {
+        DebugM::Log("TZelnotesPrefs.ShowAbout");
+    }
     return S_OK;
 }
 

@@ -127,6 +127,12 @@ bool End(Gtk::Window& window, int result)
     return true;
 }
 
+void EndAll(int result)
+{
+    for (Frame* frame : Frames())
+        Finish(*frame, result);
+}
+
 bool IsRunning(const Gtk::Window& window)
 {
     return FrameOf(window) != nullptr;

@@ -32,6 +32,8 @@ int Run(Gtk::Window& window, Gtk::Window* owner = nullptr);
 
 // Ends the modal run of the window with the result; false when the window is not running modally.
 bool End(Gtk::Window& window, int result);
+// Ends every modal run with the result (each Run returns as its inner ones have returned).
+void EndAll(int result);
 
 bool IsRunning(const Gtk::Window& window);
 int Depth();

@@ -12,7 +12,15 @@
 #include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <thread>
+
+// Fontconfig and the GTK theme keep their caches until exit; LeakSanitizer would report them in
+// every test that opens a window.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace GuiTestKit {
 namespace {
@@ -83,6 +91,7 @@ Script::Script(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 Script::~Script()
 {
     m_tick.disconnect();
+    m_watchdog.disconnect();
 }
 
 Script& Script::Then(std::function<void()> step)
@@ -99,7 +108,8 @@ Script& Script::When(std::function<bool()> ready, std::function<void()> step)
 
 void Script::Start()
 {
-    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    m_watchdog.disconnect();
+    m_watchdog = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Script::Watchdog), int(m_timeout.count()));
     ScheduleNext();
 }
 
@@ -109,15 +119,26 @@ void Script::ScheduleNext()
     m_tick = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Script::Tick), StepDelayMs);
 }
 
+// Also after the last step: a window that the steps should have closed and did not is closed here.
+bool Script::Watchdog()
+{
+    m_tick.disconnect();
+    const auto toplevels = Gtk::Window::list_toplevels();
+    const bool windowsLeft = Ui::ModalLoop::Depth() > 0 ||
+                             std::any_of(toplevels.begin(), toplevels.end(), [](auto* w) { return w->get_visible(); });
+    if (Done() && !windowsLeft)
+        return false;
+    m_timedOut = true;
+    Ui::ModalLoop::EndAll(Ui::mrCancel);
+    // Windows run by another module's modal loop (a library loaded through COM) end when hidden.
+    for (Gtk::Window* window : toplevels)
+        if (window->get_visible())
+            window->hide();
+    return false;
+}
+
 bool Script::Tick()
 {
-    if (std::chrono::steady_clock::now() > m_deadline) {
-        m_timedOut = true;
-        while (Gtk::Window* window = Ui::ModalLoop::Innermost())
-            if (!Ui::ModalLoop::End(*window, Ui::mrCancel))
-                break;
-        return false;
-    }
     if (Done())
         return false;
     Step& step = m_steps[m_next];

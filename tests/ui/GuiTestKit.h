@@ -23,8 +23,8 @@ namespace GuiTestKit {
 bool Init();
 
 // Runs the steps in order, each from a timeout once the previous one returned, from whatever loop is
-// running. Start returns at once. A watchdog ends every modal loop (with cancel) when the steps have
-// not all run after the time-out, and records that in TimedOut().
+// running. Start returns at once. A watchdog ends every modal loop (with cancel) and hides every
+// window when the steps have not all run after the time-out, and records that in TimedOut().
 class Script {
 public:
     explicit Script(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -43,13 +43,14 @@ private:
     };
     void ScheduleNext();
     bool Tick();
+    bool Watchdog();
 
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     std::chrono::milliseconds m_timeout;
-    std::chrono::steady_clock::time_point m_deadline;
     bool m_timedOut = false;
     sigc::connection m_tick;
+    sigc::connection m_watchdog;
 };
 
 // Iterates the main loop until ready() holds or the time-out passes; false on time-out.

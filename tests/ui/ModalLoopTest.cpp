@@ -130,3 +130,20 @@ TEST_F(ModalLoopTest, AWindowDestroyedWhileRunningEndsItsLoop)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModalLoopTest, EndAllEndsEveryLoop)
+{
+    Gtk::Window outer, inner;
+    int innerResult = -1;
+    GuiTestKit::Script script;
+    script.When([&] { return outer.get_mapped(); }, [&] { innerResult = Ui::ModalLoop::Run(inner, &outer); })
+        .When([&] { return inner.get_mapped(); }, [] { Ui::ModalLoop::EndAll(Ui::mrAbort); });
+    script.Start();
+    EXPECT_EQ(Ui::ModalLoop::Run(outer), Ui::mrAbort);
+    EXPECT_EQ(innerResult, Ui::mrAbort);
+    EXPECT_EQ(Ui::ModalLoop::Depth(), 0);
+}
+
+} // namespace

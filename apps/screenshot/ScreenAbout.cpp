@@ -1,0 +1,9 @@
+#include "AboutBox.h"
+#include "Screens.h"
+
+#include <gtkmm/window.h>
+
+static const ScreenRegistration about("about", "About box", [](const auto&) -> std::unique_ptr<Gtk::Window> {
+    Ui::ShowAbout();
+    return nullptr;
+});
