@@ -23,10 +23,13 @@ namespace {
 // A program started with its output going to a file, so it never blocks on a full pipe.
 class Process {
 public:
-    explicit Process(std::vector<std::string> args) : m_output(TestEnvironment::Root() / "client-output.txt")
+    explicit Process(std::vector<std::string> args, bool withDisplay = true)
+        : m_output(TestEnvironment::Root() / "client-output.txt")
     {
         m_pid = ::fork();
         if (m_pid == 0) {
+            if (!withDisplay)
+                ::unsetenv("DISPLAY");
             const int fd = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
@@ -106,12 +109,14 @@ protected:
         fs::create_directories(m_store / "Travel" / "Italy");
     }
 
-    Process FolderDialog(const std::string& defFolder, const std::string& title, bool newFolder)
+    Process FolderDialog(const std::string& defFolder, const std::string& title, bool newFolder,
+                         bool withDisplay = true)
     {
         return Process({FOLDERMGR_TEST_CLIENT, "ZelnotesLib.ZelnotesAddFolderDlg", "Caption=Pick a folder",
                         "FolderToStore=" + m_store.string() + "/", "DefFolder=" + defFolder, "Title=" + title,
                         std::string("NewFolder:bool=") + (newFolder ? "true" : "false"), "Show()", "?Success",
-                        "?Title"});
+                        "?Title"},
+                       withDisplay);
     }
 
     fs::path m_store;
@@ -169,6 +174,17 @@ TEST_F(DialogsAcrossProcesses, TheAboutBoxClosesWithOkOnAClickAndWithCancelOnEsc
         EXPECT_EQ(client.Wait(), 0);
         EXPECT_EQ(client.Output(), std::string("Success=") + c.success + "\n");
     }
+}
+
+TEST_F(DialogsAcrossProcesses, WithoutADisplayTheFolderDialogFailsAndTheAboutBoxOnlyReportsNoSuccess)
+{
+    Process folders = FolderDialog("Work", "Drafts", false, false);
+    EXPECT_EQ(folders.Wait(), 1);
+    EXPECT_EQ(folders.Output(), "Show(): " + HResultText(SAFECALL_E_FAILURE) + "\n");
+
+    Process about({FOLDERMGR_TEST_CLIENT, "ZelnotesLib.ZelnotesPrefs", "ShowAbout()", "?Success"}, false);
+    EXPECT_EQ(about.Wait(), 0);
+    EXPECT_EQ(about.Output(), "Success=False\n");
 }
 
 } // namespace

@@ -55,7 +55,10 @@ int main(int argc, char** argv)
             if (SUCCEEDED(hr))
                 std::cout << name << "=" << Utf::ToUtf8(text) << std::endl;
         } else if (step.ends_with("()")) {
-            hr = DispatchCall::Call(object.Get(), id, {});
+            EXCEPINFO exception;
+            hr = DispatchCall::Call(object.Get(), id, {}, nullptr, &exception);
+            if (hr == DISP_E_EXCEPTION) // what a script sees: the member's own error code
+                hr = exception.scode;
         } else {
             const std::string text = step.substr(step.find('=') + 1);
             const bool isBool = step.find(":bool=") != std::string::npos;
