@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program started with its output going to a file, so it never blocks on a full pipe.
+// A program started with its output and its diagnostics going to files, so it never blocks on a
+// full pipe.
 class Process {
 public:
     explicit Process(std::vector<std::string> args, bool withDisplay = true)
@@ -30,9 +31,8 @@ public:
         if (m_pid == 0) {
             if (!withDisplay)
                 ::unsetenv("DISPLAY");
-            const int fd = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
+            ::dup2(::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open((m_output.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             std::vector<char*> argv;
             for (auto& arg : args)
                 argv.push_back(arg.data());
@@ -62,6 +62,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Output() const { return TestEnvironment::ReadFile(m_output); }
+    std::string Errors() const { return TestEnvironment::ReadFile(m_output.string() + ".err"); }
 
 private:
     pid_t m_pid = -1;
@@ -127,7 +128,7 @@ TEST_F(DialogsAcrossProcesses, EnterChoosesTheSelectedFolder)
     Process client = FolderDialog("Work", "Drafts", false);
     ASSERT_FALSE(WindowNamed("Pick a folder").empty());
     Xdotool("key Return");
-    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_EQ(client.Wait(), 0) << client.Errors();
     EXPECT_EQ(client.Output(), "Success=True\nTitle=Work/Drafts\n");
 }
 
@@ -139,7 +140,7 @@ TEST_F(DialogsAcrossProcesses, ANewFolderIsNamedWithTheKeyboardAndMadeOnOk)
     Xdotool("type --delay 20 Porto");
     Xdotool("key Return"); // ends the name editing
     Xdotool("key Return"); // "OK"
-    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_EQ(client.Wait(), 0) << client.Errors();
     EXPECT_EQ(client.Output(), "Success=True\nTitle=Travel/Porto\n");
     EXPECT_TRUE(fs::is_directory(m_store / "Travel" / "Porto"));
     EXPECT_FALSE(fs::exists(m_store / "Travel" / "Lisbon"));
@@ -151,7 +152,7 @@ TEST_F(DialogsAcrossProcesses, EscapeLeavesTheStoreAsItWas)
     ASSERT_FALSE(WindowNamed("Pick a folder").empty());
     Xdotool("key Escape"); // ends the name editing
     Xdotool("key Escape"); // closes the dialog
-    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_EQ(client.Wait(), 0) << client.Errors();
     EXPECT_EQ(client.Output(), "Success=False\nTitle=Lisbon\n");
     EXPECT_FALSE(fs::exists(m_store / "Travel" / "Lisbon"));
 }
@@ -171,7 +172,7 @@ TEST_F(DialogsAcrossProcesses, TheAboutBoxClosesWithOkOnAClickAndWithCancelOnEsc
         EXPECT_EQ(Xdotool("getwindowgeometry --shell " + window + " | grep -E 'WIDTH|HEIGHT'"), "WIDTH=325\nHEIGHT=325");
         Xdotool("mousemove --window " + window + " 160 160");
         Xdotool(c.input);
-        EXPECT_EQ(client.Wait(), 0);
+        EXPECT_EQ(client.Wait(), 0) << client.Errors();
         EXPECT_EQ(client.Output(), std::string("Success=") + c.success + "\n");
     }
 }
@@ -179,11 +180,11 @@ TEST_F(DialogsAcrossProcesses, TheAboutBoxClosesWithOkOnAClickAndWithCancelOnEsc
 TEST_F(DialogsAcrossProcesses, WithoutADisplayTheFolderDialogFailsAndTheAboutBoxOnlyReportsNoSuccess)
 {
     Process folders = FolderDialog("Work", "Drafts", false, false);
-    EXPECT_EQ(folders.Wait(), 1);
+    EXPECT_EQ(folders.Wait(), 1) << folders.Errors();
     EXPECT_EQ(folders.Output(), "Show(): " + HResultText(SAFECALL_E_FAILURE) + "\n");
 
     Process about({FOLDERMGR_TEST_CLIENT, "ZelnotesLib.ZelnotesPrefs", "ShowAbout()", "?Success"}, false);
-    EXPECT_EQ(about.Wait(), 0);
+    EXPECT_EQ(about.Wait(), 0) << about.Errors();
     EXPECT_EQ(about.Output(), "Success=False\n");
 }
 

@@ -9,6 +9,19 @@
 #include <iostream>
 #include <string>
 
+// Fontconfig's caches and what the GLib libraries allocate while they are loaded stay until exit;
+// LeakSanitizer would report them from every dialog this caller opens.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:_dl_init\n";
+}
+
+// Whole stacks, so the loading of a library is seen under GLib's allocator.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 int Fail(const std::string& step, HRESULT hr)
