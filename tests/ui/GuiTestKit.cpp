@@ -15,11 +15,17 @@
 #include <algorithm>
 #include <thread>
 
-// Fontconfig and the GTK theme keep their caches until exit; LeakSanitizer would report them in
-// every test that opens a window.
+// Fontconfig keeps its caches until exit, and GLib what it allocates while it is loaded;
+// LeakSanitizer would report them in every test that opens a window.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:_dl_init\n";
+}
+
+// Whole stacks, so an allocation made while a library is loaded is seen as such.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
 }
 
 namespace GuiTestKit {
