@@ -2,6 +2,7 @@
 // object by ProgID and uses it by member names; the user answers with the real keyboard and mouse
 // (xdotool on the same display).
 #include "ComRuntime.h"
+#include "GuiTestKit.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (xvfb-run -a)";
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)"; // the callers share it
         const InprocServerModule* module = nullptr;
         ASSERT_EQ(LoadInprocServer(FOLDERMGR_TEST_LIBRARY, &module), S_OK);
         ASSERT_EQ(module->registerServer(), S_OK);

@@ -13,7 +13,15 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 // Fontconfig keeps its caches until exit, and GLib what it allocates while it is loaded;
 // LeakSanitizer would report them in every test that opens a window.
@@ -87,8 +95,59 @@ void SendButtonEvent(GdkWindow* window, GdkEventType type, double x, double y, g
 
 } // namespace
 
+namespace {
+
+// Starts an X server of this process's own and points DISPLAY at it. The whole test run shares one
+// display, and GUI tests running side by side would take the keyboard focus from each other's
+// windows (a name being edited ends when its window loses the focus). False when none could start.
+bool StartPrivateDisplay()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Gone with the test, however it ends; stopped no earlier, since GTK may still talk to it
+        // while the process exits.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::close(ready[0]);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        const std::string fd = std::to_string(ready[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    if (pid < 0) {
+        ::close(ready[0]);
+        return false;
+    }
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&wait, 1, 10000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(ready[0]);
+    if (number.empty()) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        return false;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::unsetenv("XAUTHORITY");
+    return true;
+}
+
+} // namespace
+
 bool Init()
 {
+    static const bool privateDisplay = [] {
+        return std::getenv("VELLUMRY_SHARED_DISPLAY") == nullptr && StartPrivateDisplay();
+    }();
+    (void)privateDisplay;
     return Ui::InitGtk();
 }
 

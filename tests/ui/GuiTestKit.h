@@ -19,7 +19,9 @@ class Window;
 // timeouts, so each sees the window as the previous one left it (also inside a nested modal loop).
 namespace GuiTestKit {
 
-// True when GTK is up; GUI tests assert it (they run under xvfb-run).
+// Brings GTK up on an X server of the process's own (Xvfb), so tests running side by side do not
+// take the keyboard focus from each other; with VELLUMRY_SHARED_DISPLAY set, or without Xvfb, on
+// $DISPLAY. True when GTK is up; GUI tests assert it.
 bool Init();
 
 // Runs the steps in order, each from a timeout once the previous one returned, from whatever loop is
