@@ -6,7 +6,7 @@
 #include "RegionalFormats.h"
 #include "RepGenerator.h"
 #include "ReportUtilsStore.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 #include "TempReport.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
     const std::string templatePath =
         argc > 2
             ? argv[2]
-            : (SpecialFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html")
+            : (UserFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html")
                   .string();
     if (!fs::is_regular_file(templatePath)) {
         std::cerr << "bench_report: no template at " << templatePath << " (build vellumry_data or name one)\n";

@@ -1,7 +1,7 @@
 #include "DebugM.h"
 
 #include "Registry.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <atomic>
 #include <chrono>
@@ -140,7 +140,7 @@ std::string LogFilePath()
     // Tests keep their log in their private folder.
     if (const char* dir = std::getenv("VELLUMRY_LOG_DIR"); dir && *dir)
         return std::string(dir) + "/DEBUG.LOG";
-    return (SpecialFolders::ModuleDirectory() / "DEBUG.LOG").string();
+    return (UserFolders::ModuleDirectory() / "DEBUG.LOG").string();
 }
 
 __attribute__((noinline)) void Log(std::string_view name)

@@ -3,7 +3,7 @@
 #include "DebugM.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,7 +50,7 @@ TOptions::TOptions()
 {
     try {
         FolderToStore = ReportUtils::GetPersonalFolder() + "/My Notes/";
-        AppPath = SpecialFolders::InstalledDataDirectory().string();
+        AppPath = UserFolders::InstalledDataDirectory().string();
         if (AppPath.empty() || AppPath.back() != '/')
             AppPath += '/';
     } catch (...) {

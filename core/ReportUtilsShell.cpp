@@ -7,7 +7,7 @@
 #include "Registry.h"
 #include "ReportUtilsStore.h"
 #include "ReportUtilsText.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -170,7 +170,7 @@ bool IsWithin(const fs::path& inner, const fs::path& outer)
 std::string GetDesktopFolder()
 {
     try {
-        return PathRemoveSeparator(GetSpecialFolderLocation(SpecialFolders::Desktop));
+        return PathRemoveSeparator(GetSpecialFolderLocation(UserFolders::Desktop));
     } catch (...) {
         DebugM::Log("ReportUtils.GetDesktopFolder");
         return {};
@@ -180,7 +180,7 @@ std::string GetDesktopFolder()
 std::string GetWindowsTempFolder()
 {
     try {
-        return PathRemoveSeparator(SpecialFolders::Temp().string());
+        return PathRemoveSeparator(UserFolders::Temp().string());
     } catch (...) {
         DebugM::Log("ReportUtils.GetWindowsTempFolder");
         return {};

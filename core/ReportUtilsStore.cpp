@@ -5,7 +5,7 @@
 #include "MessageBox.h"
 #include "RegionalFormats.h"
 #include "Registry.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -1022,7 +1022,7 @@ std::vector<std::string> GetRecentFolders()
 std::string GetPersonalFolder()
 {
     try {
-        std::string folder = GetSpecialFolderLocation(SpecialFolders::Documents);
+        std::string folder = GetSpecialFolderLocation(UserFolders::Documents);
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         return folder;
@@ -1035,7 +1035,7 @@ std::string GetPersonalFolder()
 std::string GetSpecialFolderLocation(int folder)
 {
     try {
-        return SpecialFolders::Get(folder).string();
+        return UserFolders::Get(folder).string();
     } catch (...) {
         DebugM::Log("ReportUtils.GetSpecialFolderLocation");
         return {};

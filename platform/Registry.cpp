@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -272,7 +272,7 @@ std::string TRegistry::DatabasePath()
     const char* env = std::getenv("VELLUMRY_REGISTRY");
     if (env && *env)
         return env;
-    return (SpecialFolders::Config() / "registry.sqlite").string();
+    return (UserFolders::Config() / "registry.sqlite").string();
 }
 
 void TRegistry::SetRootKey(Hive root)

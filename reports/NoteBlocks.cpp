@@ -1,6 +1,6 @@
 #include "NoteBlocks.h"
 
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,7 +37,7 @@ bool NoteBlocks::Add(std::string_view block)
         if (m_memoryBytes <= MemoryLimit || m_noScratch)
             return true;
         // An unnamed file: nothing is left behind however the process ends.
-        m_scratch = ::open(SpecialFolders::Temp().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        m_scratch = ::open(UserFolders::Temp().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         bool spilled = m_scratch >= 0;
         for (std::size_t i = 0; spilled && i < m_memory.size(); ++i)
             spilled = Spill(m_memory[i]);

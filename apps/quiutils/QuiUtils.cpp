@@ -7,7 +7,7 @@
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtilsIE5.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 #include "ZelnotesLib_TLB.h"
 
 #include <algorithm>
@@ -59,12 +59,12 @@ std::string Lowercase(std::string text)
 
 fs::path LibraryFile()
 {
-    return (SpecialFolders::ExecutableDirectory() / QUIUTILS_LIBRARY_FROM_BIN / "libquinotes.so").lexically_normal();
+    return (UserFolders::ExecutableDirectory() / QUIUTILS_LIBRARY_FROM_BIN / "libquinotes.so").lexically_normal();
 }
 
 std::string DataFolder()
 {
-    return (SpecialFolders::ExecutableDirectory() / QUIUTILS_DATA_FROM_BIN / "").lexically_normal().string();
+    return (UserFolders::ExecutableDirectory() / QUIUTILS_DATA_FROM_BIN / "").lexically_normal().string();
 }
 
 bool Install()

@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
 #include "Registry.h"
 #include "RepMakerOptions.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <cstdlib>
 #include <variant>
@@ -44,7 +44,7 @@ std::vector<std::pair<std::string, Value>> Defaults()
         {"SimpleReportDefTemplate", std::string("Simple")},
         {"SimpleNoteDefTemplate", std::string("Simple")},
         {"DefFolder", std::string("About music")},
-        {"AppPath", SpecialFolders::InstalledDataDirectory().string()},
+        {"AppPath", UserFolders::InstalledDataDirectory().string()},
         {"FolderToStore", store},
     };
 }

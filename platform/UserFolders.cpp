@@ -1,4 +1,4 @@
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace SpecialFolders {
+namespace UserFolders {
 namespace {
 fs::path FromEnv(const char* name)
 {
@@ -121,4 +121,4 @@ fs::path InstalledDataDirectory()
     return VELLUMRY_DATA_DIR;
 }
 
-} // namespace SpecialFolders
+} // namespace UserFolders

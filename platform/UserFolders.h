@@ -3,7 +3,7 @@
 #include <filesystem>
 
 // The folders the system relies on, resolved for the current user. None ends in "/".
-namespace SpecialFolders {
+namespace UserFolders {
 
 // Special-folder numbers as the callers know them.
 enum Id { Desktop = 0, Documents = 5, Favorites = 6 };
@@ -31,4 +31,4 @@ std::filesystem::path ExecutableDirectory();
 // The installed data directory (templates, help pages, icons), ending in "/": the default AppPath.
 std::filesystem::path InstalledDataDirectory();
 
-} // namespace SpecialFolders
+} // namespace UserFolders
