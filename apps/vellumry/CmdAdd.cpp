@@ -4,7 +4,7 @@
 #include "Downloads.h"
 #include "HtmlCharset.h"
 #include "NoteCapture.h"
-#include "NotePage.h"
+#include "HtmlText.h"
 #include "NoteSession.h"
 #include "OfflineDocument.h"
 #include "RepMakerOptions.h"
@@ -98,7 +98,7 @@ std::optional<Page> Read(const std::string& source, std::string& error)
 std::string TextAsHtml(const std::string& text)
 {
     std::string html;
-    for (const char c : NotePage::EscapeText(text)) {
+    for (const char c : HtmlText::Escape(text)) {
         if (c == '\n')
             html += "<BR>\r\n";
         else if (c != '\r')

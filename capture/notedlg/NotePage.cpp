@@ -1,6 +1,7 @@
 #include "NotePage.h"
 
 #include "HtmlCharset.h"
+#include "HtmlText.h"
 #include "Utf.h"
 
 #include <cerrno>
@@ -67,31 +68,6 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
     return out;
 }
 
-std::string EscapeText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
                   const std::string& bodyUtf8)
 {
@@ -106,7 +82,7 @@ std::string Build(const std::string& baseUrl, const std::string& title, const st
     Encode("", unicode ? std::string() : charset, &written);
 
     std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n";
-    page += "<!-- saved from " + savedFrom + "-->\n<HTML>\n<HEAD>\n<TITLE>" + EscapeText(title) + "</TITLE>";
+    page += "<!-- saved from " + savedFrom + "-->\n<HTML>\n<HEAD>\n<TITLE>" + HtmlText::Escape(title) + "</TITLE>";
     page += "<META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=" + written + "\">\n";
     page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
     page += bodyUtf8;

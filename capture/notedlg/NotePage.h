@@ -16,7 +16,4 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
                   const std::string& bodyUtf8);
 
-// Text for an HTML text position: & < > " escaped.
-std::string EscapeText(std::string_view text);
-
 } // namespace NotePage
