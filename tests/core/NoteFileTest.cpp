@@ -42,7 +42,8 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 std::string DataFile(const char* name)
 {
-    return ReadFile(TestEnvironment::SourceDir() / "tests/data/core" / name);
+    // Pages from Debian packages, shared with the document tests (sources in tests/data/htmldoc).
+    return ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc" / name);
 }
 
 class NoteFile : public CoreTest::StoreFixture {};
@@ -244,7 +245,7 @@ TEST_F(NoteFile, UnreadableMetadataGivesEmptyFieldsAndTheCurrentTime)
 
 TEST_F(NoteFile, APageWithoutBlockGainsOneOnlyWithTheCreateFlag)
 {
-    const std::string page = DataFile("users-and-groups.html");
+    const std::string page = DataFile("base-passwd-users-and-groups.html");
     ASSERT_FALSE(page.empty());
     const std::string file = P("Store/Debian/Users and groups.html");
     WriteFile(file, page);
@@ -279,7 +280,7 @@ TEST_F(NoteFile, APageWithoutBlockGainsOneOnlyWithTheCreateFlag)
 
 TEST_F(NoteFile, PageBytesThatAreNotUtf8SurviveTheBlock)
 {
-    const std::string page = DataFile("libxslttutorial.html");
+    const std::string page = DataFile("libxslt-tutorial.html");
     const std::string file = P("Tutorial.html");
     WriteFile(file, page);
     ASSERT_TRUE(SaveNodeToXML(file, "Tutorial", "libxslt", "http://xmlsoft.org/", RegionalFormats::Now(), ""));

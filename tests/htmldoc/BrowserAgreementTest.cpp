@@ -1,3 +1,4 @@
+#include "HtmlCharset.h"
 #include "OfflineDocument.h"
 #include "TestEnvironment.h"
 #include "UriReference.h"
@@ -82,11 +83,14 @@ TEST_P(BrowserAgreementTest, OfflineDocumentAnswersAsTheBrowser)
 
     EXPECT_EQ(offline->LocationHref(), m_browser->LocationHref());
     EXPECT_EQ(offline->Title(), m_browser->Title());
+    // The browser names a charset by the web's encoding standard and guesses one for an undeclared page.
+    if (!offline->Charset().empty()) {
+        EXPECT_EQ(HtmlCharset::Canonical(offline->Charset()), m_browser->Charset());
+    }
     auto offlineImages = offline->Images();
     auto browserImages = m_browser->Images();
-    // The browser may read a page with an XML prolog as XHTML, where getElementsByTagName("IMG") finds
-    // nothing; document.images counts the same IMG elements on these pages.
-    EXPECT_EQ(offline->ImgTagCount(), static_cast<int>(browserImages.size()));
+    // Also on pages with an XML prolog, which the browser reads as XHTML.
+    EXPECT_EQ(offline->ImgTagCount(), m_browser->ImgTagCount());
     ASSERT_EQ(offlineImages.size(), browserImages.size());
     for (size_t i = 0; i < offlineImages.size(); ++i)
         EXPECT_EQ(offlineImages[i].url, browserImages[i].url);

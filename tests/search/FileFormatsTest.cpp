@@ -60,7 +60,7 @@ TEST(FileFormatsTest, FoldsWhileStripping)
 TEST(FileFormatsTest, RealPageKeepsTextAndDropsMarkup)
 {
     // zlib's usage example as shipped by Debian (zlib1g-dev, /usr/share/doc/zlib1g-dev/examples).
-    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html");
+    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
     const std::string text = Strip(page, true);
     EXPECT_NE(text.find("zlib usage example"), std::string::npos);
     EXPECT_NE(text.find("deflateinit(&strm, level);"), std::string::npos);
@@ -72,7 +72,7 @@ TEST(FileFormatsTest, RealPageKeepsTextAndDropsMarkup)
 
 TEST(FileFormatsTest, SlicesGiveTheSameTextAndOnlyEverAppend)
 {
-    const std::string real = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html");
+    const std::string real = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
     // Entities, tags and multi-byte letters cut by every slice border.
     const std::string made = "<p>Fish &amp; CHIPS&nbsp;and &am<b></b>p; ÄÖÜ ẞ Σ &quot;x&quot; &lt;y&gt; &copy; end</p> \r\n ";
     for (const std::string& page : {real, made}) {
@@ -99,7 +99,7 @@ TEST(FileFormatsTest, SlicesGiveTheSameTextAndOnlyEverAppend)
 
 TEST(FileFormatsTest, GrowingTextFindsWhatTheWholeTextHas)
 {
-    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html");
+    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
     const std::string queries[] = {"deflateinit", "\"avail_in = fread\"", "+z_stream_end -nowhere", "inflateEnd +deflateEnd",
                                    "-inflate", "zpipe.c", "\"}\""};
     for (const auto& query : queries) {

@@ -186,7 +186,7 @@ TEST_F(FileSearchTest, WordAcrossInternalBlockBordersIsFound)
 
 TEST_F(FileSearchTest, RealPageFromDebian)
 {
-    Write("zlib.html", TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/search/zlib_how.html"));
+    Write("zlib.html", TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html"));
     EXPECT_EQ(Find("\"deflateInit(&strm, level)\""), (Found{"zlib.html"}));
     EXPECT_EQ(Find("Z_STREAM_END +inflate -bgcolor"), (Found{"zlib.html"}));
     EXPECT_EQ(Find("bgcolor"), Found{});
