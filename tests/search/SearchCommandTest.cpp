@@ -92,6 +92,23 @@ TEST_F(SearchCommandTest, KeywordSyntaxCaseAllWordsAndLimit)
     EXPECT_EQ(Run("--place 2 --max 2 apple").lines, (Lines{"Top/top.html", "Work/Drafts/plan.html"}));
 }
 
+TEST_F(SearchCommandTest, DefaultFolderAndTheFoldersBesideItNamedLikeIt)
+{
+    // Place 0 lists the default folder itself and every folder beside it whose name begins with its
+    // name, and searches each with its sub-folders; a shorter name and the other folders stay out.
+    Note("Work/Drafts old/old.html", "<p>apple</p>");
+    Note("Work/Draft/short.html", "<p>apple</p>");
+    const Output out = Run("--place 0 apple");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.lines, (Lines{"Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Drafts old/old.html"}));
+    // Without --place the command searches place 0 as well.
+    EXPECT_EQ(Run("apple").lines, out.lines);
+    // "plum" stands only in a folder beside the default folder that does not begin with its name.
+    const Output elsewhere = Run("--place 0 plum");
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.lines, Lines{});
+}
+
 TEST_F(SearchCommandTest, SubTreesOfTheDefaultFolder)
 {
     // Place 1 searches every folder below the default folder's parent, each with its sub-folders,
