@@ -1,6 +1,8 @@
 #include "FrmAddNote.h"
 
+#include "AboutBox.h"
 #include "DebugM.h"
+#include "FrmCommentsDlg.h"
 #include "MessageBox.h"
 #include "ModalLoop.h"
 #include "MySplshWnd.h"
@@ -33,6 +35,20 @@ std::string JoinLines(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         text += (text.empty() ? "" : "\r\n") + line;
     return text;
+}
+
+// The position of the item with this text in the box's list; -1 when there is none.
+int IndexOf(Gtk::ComboBoxText& box, const std::string& text)
+{
+    int index = 0;
+    for (const auto& row : box.get_model()->children()) {
+        Glib::ustring item;
+        row.get_value(0, item);
+        if (item == text)
+            return index;
+        ++index;
+    }
+    return -1;
 }
 
 // The wait window and status text of a save.
@@ -112,22 +128,27 @@ void TfrmAddNote::FormCreate()
     m_pnlMain.attach(m_edTitle, 1, 2);
     m_root.pack_start(m_pnlMain, Gtk::PACK_SHRINK);
 
-    // The edit tool bar's view box; the editing commands join it in edit mode.
-    auto* viewItem = Gtk::make_managed<Gtk::ToolItem>();
-    auto* viewBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    viewBox->pack_start(*Gtk::make_managed<Gtk::Label>("View:"), Gtk::PACK_SHRINK);
-    for (const char* view : {"HTML", "Plain text", "Images only"})
-        m_cbView.append(view);
-    viewBox->pack_start(m_cbView, Gtk::PACK_SHRINK);
-    viewItem->add(*viewBox);
-    m_tbarEdit.append(*viewItem);
-    m_tbarEdit.set_toolbar_style(Gtk::TOOLBAR_ICONS);
-    m_root.pack_start(m_tbarEdit, Gtk::PACK_SHRINK);
+    CreateToolbars();
+    m_root.pack_start(m_dock, Gtk::PACK_SHRINK);
 
     // The editor always fills its panel; the loading notice covers it while a page loads.
     m_view = WebViews::Create();
     Gtk::Widget* viewWidget = Glib::wrap(GTK_WIDGET(m_view));
     m_document = std::make_unique<WebKitDocument>(m_view);
+    m_editor.SetDocument(m_document.get());
+    m_editor.OnUpdateDisplay = [this] { UpdateDisplay(); };
+    // The selection's formats changed (caret moved, text typed): the toolbars follow.
+    g_signal_connect(webkit_web_view_get_editor_state(m_view), "notify::typing-attributes",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer form) {
+                         static_cast<TfrmAddNote*>(form)->ScheduleUpdateDisplay();
+                     }),
+                     this);
+    viewWidget->signal_button_release_event().connect(
+        [this](GdkEventButton*) {
+            ScheduleUpdateDisplay();
+            return false;
+        },
+        false);
     m_pnl.add(*viewWidget);
     m_pnlDHTML.set_halign(Gtk::ALIGN_FILL);
     m_pnlDHTML.set_valign(Gtk::ALIGN_FILL);
@@ -139,6 +160,14 @@ void TfrmAddNote::FormCreate()
     m_pnlComments.set_spacing(4);
     m_pnlComments.set_border_width(4);
     m_edComments.set_tooltip_text("Enter your comments for note here");
+    m_edComments.signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+            if (event->type != GDK_2BUTTON_PRESS)
+                return false;
+            Glib::signal_idle().connect_once([this] { actComments.Execute(); });
+            return true;
+        },
+        false);
     m_pnlComments.pack_start(m_lblComments, Gtk::PACK_SHRINK);
     m_pnlComments.pack_start(m_edComments, Gtk::PACK_EXPAND_WIDGET);
     m_root.pack_start(m_pnlComments, Gtk::PACK_SHRINK);
@@ -189,6 +218,20 @@ void TfrmAddNote::FormCreate()
     m_btnFolder.signal_clicked().connect([this] { PopupAt(m_popFolder, m_btnFolder); });
     m_btnTitle.signal_clicked().connect([this] { PopupAt(m_popOptions, m_btnTitle); });
 
+    for (Ui::Action* action : {&actCut, &actCopy, &actPaste, &actBold, &actItalic, &actUnderline, &actAlLeft,
+                               &actAlCenter, &actAlRight})
+        action->signal_execute().connect([this, action] { actChangeExecute(*action); });
+    actEdit.signal_execute().connect([this] { actEditExecute(); });
+    actMark.signal_execute().connect([this] { actMarkExecute(); });
+    actPrint.signal_execute().connect([this] { actPrintExecute(); });
+    actComments.signal_execute().connect([this] { actCommentsExecute(); });
+    actHelpIndex.signal_execute().connect([this] { actHelpIndexExecute(); });
+    actAbout.signal_execute().connect([this] { Ui::ShowAbout(this); });
+    for (Ui::Action* action : {&actCut, &actCopy, &actPaste, &actEdit, &actPrint, &actSave, &actComments,
+                               &actHelpIndex, &actAbout})
+        m_actions.Add(*action);
+    signal_show().connect([this] { m_editor.Visible = true; });
+    signal_hide().connect([this] { m_editor.Visible = false; });
     actSave.signal_execute().connect([this] { actSaveExecute(); });
     actSave.Bind(m_btnSave);
     m_btnCancel.signal_clicked().connect([this] { btnCancelClick(); });
@@ -242,6 +285,94 @@ void TfrmAddNote::FormCreate()
     m_cbxBaseURL.SetClearing(ClearedListItem, [this] { return std::vector<std::string>{m_session.BaseURL()}; });
     m_root.show_all();
     m_pnlDHTML.hide();
+    SetBrowseMode(true);
+}
+
+void TfrmAddNote::CreateToolbars()
+{
+    auto addButton = [](Gtk::Toolbar& bar, Gtk::ToolButton& button, Ui::Action& action, const char* icon) {
+        button.set_icon_name(icon);
+        action.Bind(button);
+        bar.append(button);
+    };
+    auto addSeparator = [](Gtk::Toolbar& bar) { bar.append(*Gtk::make_managed<Gtk::SeparatorToolItem>()); };
+    auto addBox = [](Gtk::Toolbar& bar, Gtk::Widget& box, const char* label) {
+        auto* item = Gtk::make_managed<Gtk::ToolItem>();
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        if (label)
+            row->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+        row->pack_start(box, Gtk::PACK_SHRINK);
+        row->set_valign(Gtk::ALIGN_CENTER);
+        item->add(*row);
+        bar.append(*item);
+    };
+
+    // Edit: always shown.
+    addButton(m_tbarEdit, m_tbCut, actCut, "edit-cut-symbolic");
+    addButton(m_tbarEdit, m_tbCopy, actCopy, "edit-copy-symbolic");
+    addButton(m_tbarEdit, m_tbPaste, actPaste, "edit-paste-symbolic");
+    addSeparator(m_tbarEdit);
+    for (const char* view : {"HTML", "Plain text", "Images only"})
+        m_cbView.append(view);
+    addBox(m_tbarEdit, m_cbView, "View:");
+    addSeparator(m_tbarEdit);
+    addButton(m_tbarEdit, m_tbPrint, actPrint, "document-print-symbolic");
+    addSeparator(m_tbarEdit);
+    addButton(m_tbarEdit, m_tbEdit, actEdit, "document-edit-symbolic");
+    m_tbPrint.set_is_important(true);
+    m_tbEdit.set_is_important(true);
+    m_tbarEdit.set_toolbar_style(Gtk::TOOLBAR_BOTH_HORIZ);
+
+    // Main: the font boxes, in edit mode only.
+    std::vector<Glib::ustring> fonts;
+    for (const auto& family : get_pango_context()->list_families())
+        fonts.push_back(family->get_name());
+    std::sort(fonts.begin(), fonts.end());
+    for (const auto& font : fonts)
+        m_cbFontName.append(font);
+    for (int size = 0; size <= 7; ++size)
+        m_cbFontSize.append(std::to_string(size));
+    // Long family names are shortened in the box, not in its list, so both bars fit the default width.
+    m_cbFontName.set_wrap_width(fonts.size() > 40 ? 3 : 1);
+    for (auto* cell : m_cbFontName.get_cells())
+        if (auto* text = dynamic_cast<Gtk::CellRendererText*>(cell)) {
+            text->property_ellipsize() = Pango::ELLIPSIZE_END;
+            text->property_width_chars() = 9;
+        }
+    m_tbarMain.set_show_arrow(false);
+    addBox(m_tbarMain, m_cbFontName, nullptr);
+    addBox(m_tbarMain, m_cbFontSize, nullptr);
+    m_cbFontName.signal_changed().connect([this] {
+        if (!m_updatingDisplay && m_cbFontName.get_active_row_number() >= 0)
+            m_editor.SetFontName(m_cbFontName.get_active_text());
+    });
+    m_cbFontSize.signal_changed().connect([this] {
+        if (!m_updatingDisplay && m_cbFontSize.get_active_row_number() >= 0)
+            m_editor.SetFontSize(std::atoi(m_cbFontSize.get_active_text().c_str()));
+    });
+
+    // Format: with Main.
+    addButton(m_tbarFormat, m_tbBold, actBold, "format-text-bold-symbolic");
+    addButton(m_tbarFormat, m_tbItalic, actItalic, "format-text-italic-symbolic");
+    addButton(m_tbarFormat, m_tbUnderline, actUnderline, "format-text-underline-symbolic");
+    addSeparator(m_tbarFormat);
+    addButton(m_tbarFormat, m_tbLeft, actAlLeft, "format-justify-left-symbolic");
+    addButton(m_tbarFormat, m_tbCenter, actAlCenter, "format-justify-center-symbolic");
+    addButton(m_tbarFormat, m_tbRight, actAlRight, "format-justify-right-symbolic");
+    addSeparator(m_tbarFormat);
+    addButton(m_tbarFormat, m_tbMark, actMark, "color-select-symbolic");
+
+    for (auto* bar : {&m_tbarMain, &m_tbarFormat})
+        bar->set_toolbar_style(Gtk::TOOLBAR_ICONS);
+    for (auto* bar : {&m_tbarEdit, &m_tbarMain, &m_tbarFormat})
+        bar->set_icon_size(Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    m_tbarEdit.set_name("tbarEdit");
+    m_tbarMain.set_name("tbarMain");
+    m_tbarFormat.set_name("tbarFormat");
+    m_dockRow.pack_start(m_tbarMain, Gtk::PACK_SHRINK);
+    m_dockRow.pack_start(m_tbarFormat, Gtk::PACK_EXPAND_WIDGET);
+    m_dock.pack_start(m_tbarEdit, Gtk::PACK_SHRINK);
+    m_dock.pack_start(m_dockRow, Gtk::PACK_SHRINK);
 }
 
 void TfrmAddNote::FormDestroy()
@@ -281,16 +412,10 @@ void TfrmAddNote::FillFolders()
 
 void TfrmAddNote::SelectFolder(const std::string& folder)
 {
-    const auto model = m_cbxFolders.get_model();
-    int index = 0;
-    for (const auto& row : model->children()) {
-        Glib::ustring text;
-        row.get_value(0, text);
-        if (text == folder) {
-            m_cbxFolders.set_active(index);
-            return;
-        }
-        ++index;
+    const int index = IndexOf(m_cbxFolders, folder);
+    if (index >= 0) {
+        m_cbxFolders.set_active(index);
+        return;
     }
     m_cbxFolders.prepend(folder);
     m_cbxFolders.set_active(0);
@@ -366,21 +491,40 @@ void TfrmAddNote::PopupAt(Gtk::Menu& menu, Gtk::Button& button)
 
 bool TfrmAddNote::OnKey(GdkEventKey* event)
 {
-    if (actSave.MatchesShortcut(event))
-        return actSave.Execute();
     if (event->keyval == GDK_KEY_Escape) {
         btnCancelClick();
         return true;
+    }
+    Gtk::Widget* focus = get_focus();
+    const bool inBox = focus && GTK_IS_EDITABLE(focus->gobj());
+    // Enter in the folder box saves, as it does in the other three fields.
+    if ((event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) && focus &&
+        (focus == &m_cbxFolders || focus->is_ancestor(m_cbxFolders)))
+        return actSave.Execute();
+    // The text boxes keep their own clipboard keys; the editor's commands serve the editor.
+    for (Ui::Action* action : m_actions.Actions()) {
+        if (!action->MatchesShortcut(event))
+            continue;
+        if (inBox && (action == &actCut || action == &actCopy || action == &actPaste))
+            return false;
+        return action->Execute();
     }
     return false;
 }
 
 bool TfrmAddNote::LoadPage(const std::string& content)
 {
+    m_editor.DocumentReady = false;
     m_pnlDHTML.show();
     const bool loaded = WebViews::LoadHtmlAndWait(m_view, m_session.ShownPage(content), m_session.BaseURL());
     m_pnlDHTML.hide();
-    return loaded && !m_closing;
+    if (!loaded || m_closing)
+        return false;
+    // A new page starts read-only; the mode the user chose stays.
+    m_editor.SetBrowseMode(m_editor.BrowseMode);
+    m_editor.DocumentReady = true;
+    UpdateDisplay();
+    return true;
 }
 
 bool TfrmAddNote::Doload(bool interactive)
@@ -453,9 +597,12 @@ void TfrmAddNote::AddHtmlCode(int view)
                 m_edTitle.set_text(title);
         }
         if (first) {
-            m_document->SetDesignMode(m_values.AutoEditOnAppend);
+            // Edit mode from the start when asked for; "Edit note" is then not offered.
+            actEdit.SetChecked(m_values.AutoEditOnAppend);
+            actEdit.SetVisible(!m_values.AutoEditOnAppend);
+            SetBrowseMode(!m_values.AutoEditOnAppend);
             if (m_values.PasteFromClipboard)
-                m_document->Exec(HtmlDocument::CmdPaste);
+                m_editor.Paste();
         }
         if (target == 2) {
             if (!LoadPage(NoteComposer::PlainTextView(m_document->BodyInnerText())))
@@ -465,8 +612,6 @@ void TfrmAddNote::AddHtmlCode(int view)
             if (!LoadPage(NoteComposer::ImagesOnlyView(images)))
                 return;
         }
-        if (target > 1 && m_values.AutoEditOnAppend)
-            m_document->SetDesignMode(true);
         m_currentView = target;
         m_lblStatus.set_text("Ready");
     } catch (...) {
@@ -543,4 +688,160 @@ bool TfrmAddNote::Execute()
     m_values.ConfirmAddNote = m_cbConfirm.get_active();
     FormDestroy();
     return saved;
+}
+
+void TfrmAddNote::actChangeExecute(Ui::Action& action)
+{
+    try {
+        switch (action.Tag()) {
+        case 1:
+            m_editor.Cut();
+            break;
+        case 2:
+            m_editor.Copy();
+            break;
+        case 3:
+            m_editor.Paste();
+            break;
+        case 4:
+            actBold.SetChecked(!actBold.Checked());
+            m_editor.SetBold(actBold.Checked());
+            break;
+        case 5:
+            actItalic.SetChecked(!actItalic.Checked());
+            m_editor.SetItalic(actItalic.Checked());
+            break;
+        case 6:
+            actUnderline.SetChecked(!actUnderline.Checked());
+            m_editor.SetUnderline(actUnderline.Checked());
+            break;
+        case 7:
+            m_editor.SetTextAlignment(NoteEditor::AlignLeft);
+            break;
+        case 8:
+            m_editor.SetTextAlignment(NoteEditor::AlignCenter);
+            break;
+        case 9:
+            m_editor.SetTextAlignment(NoteEditor::AlignRight);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actChangeExecute");
+    }
+}
+
+void TfrmAddNote::actEditExecute()
+{
+    try {
+        actEdit.SetChecked(!actEdit.Checked());
+        SetBrowseMode(!actEdit.Checked());
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actEditExecute");
+    }
+}
+
+void TfrmAddNote::SetBrowseMode(bool browse)
+{
+    try {
+        actMark.SetVisible(!browse);
+        // Before the first page the mode is only remembered; LoadPage applies it.
+        m_editor.SetBrowseMode(browse);
+        if (!browse) {
+            UpdateDisplay();
+            if (get_visible())
+                Glib::wrap(GTK_WIDGET(m_view))->grab_focus();
+        }
+        m_tbarMain.set_visible(!browse);
+        m_tbarFormat.set_visible(!browse);
+        for (Ui::Action* action : {&actCut, &actCopy, &actPaste})
+            action->SetVisible(!browse);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.SetBrowseMode");
+    }
+}
+
+void TfrmAddNote::ScheduleUpdateDisplay()
+{
+    if (m_displayUpdatePending)
+        return;
+    m_displayUpdatePending = true;
+    Glib::signal_idle().connect_once([this] {
+        m_displayUpdatePending = false;
+        UpdateDisplay();
+    });
+}
+
+void TfrmAddNote::UpdateDisplay()
+{
+    // The getters wait for the page in a nested loop; a second run meanwhile would only repeat them.
+    if (m_updatingDisplay || !m_editor.DocumentReady)
+        return;
+    m_updatingDisplay = true;
+    try {
+        for (Ui::Action* action : {&actCut, &actCopy, &actPaste})
+            action->SetEnabled(true);
+        const bool editing = !m_editor.BrowseMode;
+        for (Ui::Action* action : {&actBold, &actItalic, &actUnderline, &actAlLeft, &actAlCenter, &actAlRight})
+            action->SetEnabled(editing);
+        m_cbFontName.set_sensitive(editing);
+        m_cbFontSize.set_sensitive(editing);
+        if (editing) {
+            actBold.SetChecked(m_editor.GetBold());
+            actItalic.SetChecked(m_editor.GetItalic());
+            actUnderline.SetChecked(m_editor.GetUnderline());
+            const int alignment = m_editor.GetTExtAlignment();
+            actAlLeft.SetChecked(alignment == NoteEditor::AlignLeft);
+            actAlCenter.SetChecked(alignment == NoteEditor::AlignCenter);
+            actAlRight.SetChecked(alignment == NoteEditor::AlignRight);
+
+            const int fontIndex = IndexOf(m_cbFontName, m_editor.GetFontName());
+            if (fontIndex < 0)
+                m_cbFontName.unset_active();
+            else
+                m_cbFontName.set_active(fontIndex);
+
+            const std::string size = std::to_string(m_editor.GetFontSize());
+            if (IndexOf(m_cbFontSize, size) < 0)
+                m_cbFontSize.append(size);
+            m_cbFontSize.set_active(IndexOf(m_cbFontSize, size));
+        }
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.UpdateDisplay");
+    }
+    m_updatingDisplay = false;
+}
+
+void TfrmAddNote::actMarkExecute()
+{
+    m_editor.MarkSelection(m_values.MarkColor, m_values.MarkBgColor);
+}
+
+void TfrmAddNote::actPrintExecute()
+{
+    try {
+        WebViews::Print(m_view, gobj(), true);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actPrintExecute");
+    }
+}
+
+void TfrmAddNote::actCommentsExecute()
+{
+    try {
+        TfrmCommentsDlg dialog;
+        m_edComments.set_text(dialog.Execute(m_edComments.get_text(), this));
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actCommentsExecute");
+    }
+}
+
+void TfrmAddNote::actHelpIndexExecute()
+{
+    try {
+        ReportUtils::FireURL(Options().AppPath + "Help/quihelp.html");
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.actHelpIndexExecute");
+    }
 }

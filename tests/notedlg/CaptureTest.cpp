@@ -9,7 +9,6 @@
 #include "WebViews.h"
 #include "ZelnotesLib_TLB.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -22,22 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 class CaptureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-    }
+    static void SetUpTestSuite() { TestEnvironment::UseWebKit(); }
 
     void SetUp() override
     {
         if (!Ui::InitGtk())
             GTEST_SKIP() << "no display";
-        void* library = ::dlopen(CAPTURE_TEST_LIBRARY, RTLD_NOW);
-        ASSERT_NE(library, nullptr) << ::dlerror();
-        auto registerServer = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
-        ASSERT_NE(registerServer, nullptr);
-        ASSERT_EQ(registerServer(), S_OK);
+        ASSERT_EQ(TestEnvironment::RegisterComLibrary(QUINOTES_LIBRARY), "");
 
         m_store = (TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/";
         fs::create_directories(m_store + "Web");

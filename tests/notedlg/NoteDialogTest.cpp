@@ -1,5 +1,6 @@
 #include "FrmAddNote.h"
 #include "MessageBox.h"
+#include "ModalLoop.h"
 #include "ReportUtils.h"
 #include "Registry.h"
 #include "TestEnvironment.h"
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 class NoteDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-    }
+    static void SetUpTestSuite() { TestEnvironment::UseWebKit(); }
 
     void SetUp() override
     {
@@ -58,6 +54,41 @@ protected:
         poll.disconnect();
         EXPECT_TRUE(acted) << "the page was never shown";
         return saved;
+    }
+
+    // Pumps the main loop until done() holds or five seconds passed.
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (done())
+                return true;
+            Ui::ProcessMessages(10);
+        }
+        return done();
+    }
+
+    static bool ShowView(TfrmAddNote& form, int index)
+    {
+        form.ViewBox().set_active(index);
+        return WaitUntil([&] { return form.Loaded() && form.CurrentView() == index + 1; });
+    }
+
+    static void Select(TfrmAddNote& form, const std::string& id)
+    {
+        form.Document().EvaluateString("var r = document.createRange(); r.selectNodeContents(document.getElementById('" +
+                                       id + "')); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+                                            " return '';");
+    }
+
+    static std::vector<std::string> FolderItems(TfrmAddNote& form)
+    {
+        std::vector<std::string> items;
+        for (const auto& row : form.FolderBox().get_model()->children()) {
+            Glib::ustring text;
+            row.get_value(0, text);
+            items.push_back(text);
+        }
+        return items;
     }
 
     std::string m_store;
@@ -148,4 +179,161 @@ TEST_F(NoteDialogTest, ImagesOnlyViewListsEachPictureOnceAndIsWhatGetsSaved)
     const std::string page = TestEnvironment::ReadFile(m_store + "Web/Pictures.html");
     EXPECT_NE(page.find("<table cellspacing=\"5\">"), std::string::npos) << page;
     EXPECT_EQ(page.find(" b "), std::string::npos);
+}
+
+TEST_F(NoteDialogTest, ViewsTakeBackWhatWasTypedAndImagesOnlyKeepsTheContent)
+{
+    m_values.HTML = u"<p><b>Barn swallows</b> return to the same nest.</p><p><img src=\"http://img.test/x.png\"></p>";
+    m_values.AutoEditOnAppend = true;
+    m_values.Title = u"Swallows";
+    std::string backInHtml, afterImages;
+    bool editableInPlainText = false;
+    const bool saved = RunDialog([&](TfrmAddNote& form) {
+        ASSERT_TRUE(ShowView(form, 1));
+        editableInPlainText = form.Document().DesignMode();
+        form.Document().EvaluateString("var s = window.getSelection(); s.selectAllChildren(document.body);"
+                                       " s.collapseToEnd(); return '';");
+        form.Document().ExecCommand("insertText", " Typed in plain text.");
+        ASSERT_TRUE(ShowView(form, 0));
+        backInHtml = form.Document().BodyInnerHtml();
+        ASSERT_TRUE(ShowView(form, 2));
+        EXPECT_EQ(form.Document().BodyInnerText().find("Barn swallows"), std::string::npos);
+        ASSERT_TRUE(ShowView(form, 0));
+        afterImages = form.Document().BodyInnerHtml();
+        form.SaveButton().clicked();
+    });
+    EXPECT_TRUE(editableInPlainText) << "a view switch keeps edit mode";
+    EXPECT_NE(backInHtml.find("Typed in plain text."), std::string::npos) << backInHtml;
+    EXPECT_NE(backInHtml.find("Barn swallows"), std::string::npos);
+    EXPECT_EQ(backInHtml.find("<b>"), std::string::npos) << "the plain-text view drops the formatting";
+    EXPECT_EQ(afterImages, backInHtml) << "the images-only view never replaces the content";
+    ASSERT_TRUE(saved);
+    EXPECT_NE(TestEnvironment::ReadFile(m_store + "Web/Swallows.html").find("Typed in plain text."), std::string::npos);
+}
+
+TEST_F(NoteDialogTest, BrowseModeHidesTheFormattingAndEditNoteSwitchesItOn)
+{
+    m_values.HTML = u"<p><b id=\"t\">strong</b> words</p>";
+    RunDialog([&](TfrmAddNote& form) {
+        EXPECT_FALSE(form.Document().DesignMode());
+        EXPECT_TRUE(form.actEdit.Visible());
+        EXPECT_FALSE(form.actEdit.Checked());
+        EXPECT_FALSE(form.MainToolbar().get_visible());
+        EXPECT_FALSE(form.FormatToolbar().get_visible());
+        EXPECT_FALSE(form.actBold.Enabled());
+        EXPECT_FALSE(form.actMark.Visible());
+        for (Ui::Action* action : {&form.actCut, &form.actCopy, &form.actPaste})
+            EXPECT_FALSE(action->Visible());
+
+        form.actEdit.Execute();
+        EXPECT_TRUE(form.Document().DesignMode());
+        EXPECT_TRUE(form.actEdit.Checked());
+        EXPECT_TRUE(form.MainToolbar().get_visible());
+        EXPECT_TRUE(form.FormatToolbar().get_visible());
+        EXPECT_TRUE(form.actBold.Enabled());
+        EXPECT_TRUE(form.actMark.Visible());
+        for (Ui::Action* action : {&form.actCut, &form.actCopy, &form.actPaste})
+            EXPECT_TRUE(action->Visible());
+
+        // Bold on a bold selection shows checked; a click takes the bold away, the next one gives it back.
+        Select(form, "t");
+        form.UpdateDisplay();
+        EXPECT_TRUE(form.actBold.Checked());
+        form.actBold.Execute();
+        EXPECT_FALSE(form.actBold.Checked());
+        EXPECT_EQ(form.Document().BodyInnerHtml().find("<b"), std::string::npos) << form.Document().BodyInnerHtml();
+        form.actBold.Execute();
+        EXPECT_TRUE(form.actBold.Checked());
+        EXPECT_NE(form.Document().BodyInnerHtml().find("<b"), std::string::npos);
+
+        ASSERT_TRUE(ShowView(form, 1));
+        EXPECT_TRUE(form.Document().DesignMode()) << "a view switch does not leave edit mode";
+        form.actEdit.Execute();
+        EXPECT_FALSE(form.Document().DesignMode());
+        EXPECT_FALSE(form.MainToolbar().get_visible());
+        form.CancelButton().clicked();
+    });
+}
+
+TEST_F(NoteDialogTest, EditModeFromTheStartOffersNoEditNoteAndShowsTheFontOfTheSelection)
+{
+    m_values.HTML = u"<p><font face=\"DejaVu Sans Mono\" size=\"5\" id=\"t\">code</font></p>";
+    m_values.AutoEditOnAppend = true;
+    RunDialog([&](TfrmAddNote& form) {
+        EXPECT_TRUE(form.Document().DesignMode());
+        EXPECT_FALSE(form.actEdit.Visible());
+        EXPECT_TRUE(form.actEdit.Checked());
+        Select(form, "t");
+        form.UpdateDisplay();
+        EXPECT_EQ(form.FontSizeBox().get_active_text(), "5");
+        EXPECT_EQ(form.FontNameBox().get_active_text(), "DejaVu Sans Mono");
+        form.CancelButton().clicked();
+    });
+}
+
+TEST_F(NoteDialogTest, ClearingTheAddressListKeepsTheCurrentAddressEachTime)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
+    reg.WriteString("NoteDialog.MRUSourceURL", "http://a.test/\r\nhttp://b.test/\r\n");
+    m_values.HTML = u"<p>x</p>";
+    std::vector<std::vector<std::string>> lists;
+    RunDialog([&](TfrmAddNote& form) {
+        for (int round = 0; round < 2; ++round) {
+            form.UrlBox().set_active(static_cast<int>(form.UrlBox().Items().size()) - 1);
+            lists.push_back(form.UrlBox().Items());
+        }
+        form.CancelButton().clicked();
+    });
+    const std::vector<std::string> cleared{"http://example.test/page.html", "-- CLEAR LIST --"};
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], cleared);
+    EXPECT_EQ(lists[1], cleared);
+}
+
+TEST_F(NoteDialogTest, FolderBoxOffersExistingRecentFoldersAndMoreFoldersCancelledKeepsTheFolder)
+{
+    ASSERT_EQ(TestEnvironment::RegisterComLibrary(QUINOTES_LIBRARY), "");
+    fs::create_directories(m_store + "Trips/Italy");
+    fs::create_directories(m_store + "Soon gone");
+    for (const char* folder : {"Gone", "Trips/Italy", "Soon gone", "Web"})
+        ReportUtils::AddRecentFolder(folder, 10);
+    m_values.HTML = u"<p>x</p>";
+    std::vector<std::string> offered, afterVanished;
+    std::string afterCancel;
+    bool managerShown = false;
+    RunDialog([&](TfrmAddNote& form) {
+        offered = FolderItems(form);
+        // A folder deleted while the dialog is open is dropped when chosen.
+        fs::remove(m_store + "Soon gone");
+        const auto items = FolderItems(form);
+        form.FolderBox().set_active(static_cast<int>(std::find(items.begin(), items.end(), "Soon gone") - items.begin()));
+        afterVanished = FolderItems(form);
+        EXPECT_EQ(form.FolderBox().get_active_text(), "Web");
+
+        auto closer = Glib::signal_timeout().connect(
+            [&] {
+                for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+                    if (window != &form && window->get_mapped() && window->get_modal()) {
+                        managerShown = true;
+                        window->close();
+                        return false;
+                    }
+                }
+                return true;
+            },
+            100);
+        form.FolderBox().set_active(static_cast<int>(afterVanished.size()) - 1);
+        WaitUntil([&] { return managerShown; });
+        WaitUntil([&] { return form.FolderBox().get_active_text() == "Web" && Ui::ModalLoop::Depth() == 1; });
+        closer.disconnect();
+        afterCancel = form.FolderBox().get_active_text();
+        form.CancelButton().clicked();
+    });
+    // Newest first; the missing folder is not offered.
+    EXPECT_EQ(offered, (std::vector<std::string>{"Web", "Soon gone", "Trips/Italy", "--MORE FOLDERS--"}));
+    EXPECT_EQ(afterVanished, (std::vector<std::string>{"Web", "Trips/Italy", "--MORE FOLDERS--"}));
+    EXPECT_TRUE(managerShown);
+    EXPECT_EQ(afterCancel, "Web");
+    EXPECT_EQ(m_values.Folder, u"Web");
 }

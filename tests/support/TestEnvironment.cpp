@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +80,25 @@ void WriteFile(const fs::path& path, const std::string& bytes)
         fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+void UseWebKit()
+{
+    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+}
+
+std::string RegisterComLibrary(const std::string& path)
+{
+    void* library = ::dlopen(path.c_str(), RTLD_NOW);
+    if (!library)
+        return ::dlerror();
+    auto registerServer = reinterpret_cast<int (*)()>(::dlsym(library, "DllRegisterServer"));
+    if (!registerServer)
+        return path + " has no DllRegisterServer";
+    const int result = registerServer();
+    return result == 0 ? std::string() : "DllRegisterServer failed with " + std::to_string(result);
 }
 
 } // namespace TestEnvironment

@@ -22,4 +22,12 @@ std::filesystem::path BinaryDir();
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Lets WebKit run in a test: no sandbox (the test world is not a real session), no compositing
+// (Xvfb has no GL), no accessibility bus.
+void UseWebKit();
+
+// Registers the automation library at path in this process's registry through its DllRegisterServer,
+// so its objects can be created by class id. Empty on success, otherwise what failed.
+std::string RegisterComLibrary(const std::string& path);
+
 } // namespace TestEnvironment

@@ -141,3 +141,27 @@ TEST_F(WebKitDocumentTest, AScriptThatNeverAnswersTimesOut)
     EXPECT_EQ(impatient.Title(), "") << "an empty page has no title";
     EXPECT_EQ(m_doc->BodyInnerText(), "x");
 }
+
+TEST_F(WebKitDocumentTest, PrintsPortraitPagesWithTheirMargins)
+{
+    Load("<html><body><h1>Swallows</h1><p>" + std::string(4000, 'x') + "</p></body></html>");
+    const auto pdf = TestEnvironment::Root() / "printed.pdf";
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const std::string uri = "file://" + pdf.string();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    const bool printed = WebViews::Print(m_view, nullptr, false, settings);
+    g_object_unref(settings);
+    ASSERT_TRUE(printed);
+    const std::string bytes = TestEnvironment::ReadFile(pdf);
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    // Every page is taller than wide.
+    const auto box = bytes.find("/MediaBox [");
+    ASSERT_NE(box, std::string::npos);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(bytes.c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+    EXPECT_GT(y1 - y0, x1 - x0);
+
+    EXPECT_FALSE(WebViews::Print(nullptr, nullptr, false));
+}
