@@ -8,6 +8,8 @@
 #include "MySplshWnd.h"
 #include "NoteComposer.h"
 #include "NoteFolderDialog.h"
+#include "PagePrinter.h"
+#include "RegionalFormats.h"
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
@@ -821,7 +823,11 @@ void TfrmAddNote::actMarkExecute()
 void TfrmAddNote::actPrintExecute()
 {
     try {
-        WebViews::Print(m_view, gobj(), true);
+        PagePrinter::Layout layout;
+        layout.header = "&w&bPage &p of &P";
+        layout.footer = "&u&b&d";
+        layout.facts = {m_edTitle.get_text(), m_cbxBaseURL.Text(), RegionalFormats::FormatDate(RegionalFormats::Now())};
+        PagePrinter::Print(m_view, gobj(), true, layout);
     } catch (...) {
         DebugM::Log("TfrmAddNote.actPrintExecute");
     }

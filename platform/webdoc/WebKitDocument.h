@@ -8,6 +8,9 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _JSCValue JSCValue;
 
+// A JavaScript string literal for any text: no text can leave the literal it is put into.
+std::string JsString(const std::string& text);
+
 // The document shown in a WebKitWebView. Every call runs a short script in the page and waits for
 // its answer in a nested main-loop iteration, bounded so that a hung web process cannot freeze the
 // window: a call that times out gives the neutral result.

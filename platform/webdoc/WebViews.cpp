@@ -81,48 +81,4 @@ bool LoadUriAndWait(WebKitWebView* view, const std::string& uri, std::chrono::mi
     return Wait(view, wait, timeout);
 }
 
-bool Print(WebKitWebView* view, GtkWindow* parent, bool promptUser, GtkPrintSettings* settings,
-           std::chrono::milliseconds timeout)
-{
-    if (!view)
-        return false;
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    GtkPageSetup* setup = gtk_page_setup_new();
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-    constexpr double margin = 19.05;
-    gtk_page_setup_set_top_margin(setup, margin, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, margin, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, margin, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, margin, GTK_UNIT_MM);
-    webkit_print_operation_set_page_setup(operation, setup);
-    g_object_unref(setup);
-    if (settings)
-        webkit_print_operation_set_print_settings(operation, settings);
-
-    LoadWait wait; // done: finished; failed: the printer refused
-    const gulong finished = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
-                                                 static_cast<LoadWait*>(data)->done = true;
-                                             }),
-                                             &wait);
-    const gulong failed = g_signal_connect(
-        operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) {
-            static_cast<LoadWait*>(data)->failed = true;
-        }),
-        &wait);
-    bool started = true;
-    if (promptUser)
-        started = webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-    else
-        webkit_print_operation_print(operation);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (started && !wait.done && std::chrono::steady_clock::now() < deadline) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(1000);
-    }
-    g_signal_handler_disconnect(operation, finished);
-    g_signal_handler_disconnect(operation, failed);
-    g_object_unref(operation);
-    return started && wait.done && !wait.failed;
-}
-
 } // namespace WebViews

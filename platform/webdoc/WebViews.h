@@ -4,8 +4,6 @@
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GtkWindow GtkWindow;
-typedef struct _GtkPrintSettings GtkPrintSettings;
 
 // The one WebKit set-up of the system: page scripts off (our own evaluate calls still run), no
 // plug-ins, images on. Every view of the system is made here.
@@ -21,12 +19,5 @@ bool LoadHtmlAndWait(WebKitWebView* view, const std::string& html, const std::st
                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
 bool LoadUriAndWait(WebKitWebView* view, const std::string& uri,
                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
-
-// Prints the view's page on portrait pages with margins of 19.05 mm (three quarters of an inch) on
-// each side. With promptUser the system print dialog (over parent) lets the user choose and may
-// cancel; otherwise the page goes straight to the printer the settings name (null: the default).
-// Returns when printing has finished or failed, or the dialog was cancelled: true when it printed.
-bool Print(WebKitWebView* view, GtkWindow* parent, bool promptUser, GtkPrintSettings* settings = nullptr,
-           std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 } // namespace WebViews

@@ -1,3 +1,4 @@
+#include "PagePrinter.h"
 #include "TestEnvironment.h"
 #include "WebKitDocument.h"
 #include "WebViews.h"
@@ -48,6 +49,19 @@ const char* const Page = R"(<html><head><title>Trip &amp; Notes</title></head><b
 <img src="pics/a.png" alt="a"><a href="../other.html">link</a><area href="#x">
 <div><img src="http://img.test/b.jpg"></div><script>document.title = 'changed';</script>
 </body></html>)";
+// Prints the view to a PDF file; empty when printing failed.
+std::string PrintToPdf(WebKitWebView* view, const std::string& name, const PagePrinter::Layout& layout)
+{
+    const auto pdf = TestEnvironment::Root() / name;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const std::string uri = "file://" + pdf.string();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    const bool printed = PagePrinter::Print(view, nullptr, false, layout, settings);
+    g_object_unref(settings);
+    return printed ? TestEnvironment::ReadFile(pdf) : std::string();
+}
 } // namespace
 
 TEST_F(WebKitDocumentTest, ReadsThePageFacts)
@@ -142,26 +156,57 @@ TEST_F(WebKitDocumentTest, AScriptThatNeverAnswersTimesOut)
     EXPECT_EQ(m_doc->BodyInnerText(), "x");
 }
 
-TEST_F(WebKitDocumentTest, PrintsPortraitPagesWithTheirMargins)
+TEST(PageCodes, ExpandIntoTheirPlacesAndLeaveOutWhatNeedsPageNumbers)
 {
-    Load("<html><body><h1>Swallows</h1><p>" + std::string(4000, 'x') + "</p></body></html>");
-    const auto pdf = TestEnvironment::Root() / "printed.pdf";
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    const std::string uri = "file://" + pdf.string();
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
-    const bool printed = WebViews::Print(m_view, nullptr, false, settings);
-    g_object_unref(settings);
-    ASSERT_TRUE(printed);
-    const std::string bytes = TestEnvironment::ReadFile(pdf);
-    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
-    // Every page is taller than wide.
-    const auto box = bytes.find("/MediaBox [");
-    ASSERT_NE(box, std::string::npos);
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ASSERT_EQ(std::sscanf(bytes.c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
-    EXPECT_GT(y1 - y0, x1 - x0);
+    const PagePrinter::PageFacts facts{"Swallows & swifts", "https://birds.example.org/a?b=1&c=2", "13/12/26"};
+    struct Case {
+        const char* codes;
+        PagePrinter::Line line;
+    };
+    const Case cases[] = {
+        {"&w&bPage &p of &P", {"Swallows & swifts", "", ""}},
+        {"&u&b&d", {"https://birds.example.org/a?b=1&c=2", "", "13/12/26"}},
+        {"&w&b&u&b&d", {"Swallows & swifts", "https://birds.example.org/a?b=1&c=2", "13/12/26"}},
+        {"Notes && more &x", {"Notes & more &x", "", ""}},
+        {"", {"", "", ""}},
+        {"trailing &", {"trailing &", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const auto line = PagePrinter::ExpandCodes(c.codes, facts);
+        EXPECT_EQ(line.left, c.line.left) << c.codes;
+        EXPECT_EQ(line.center, c.line.center) << c.codes;
+        EXPECT_EQ(line.right, c.line.right) << c.codes;
+    }
+}
 
-    EXPECT_FALSE(WebViews::Print(nullptr, nullptr, false));
+TEST_F(WebKitDocumentTest, PrinterPrintsPortraitPagesAndTheHeaderAndFooterOnlyOnPaper)
+{
+    ASSERT_TRUE(WebViews::LoadHtmlAndWait(
+        m_view, "<html><body><h1>Swallows</h1><p>" + std::string(6000, 'x') + "</p></body></html>", "about:blank"));
+    WebKitDocument& page = *m_doc;
+    ASSERT_TRUE(page.SetDesignMode(true));
+    const std::string before = page.BodyInnerHtml();
+
+    const std::string plain = PrintToPdf(m_view, "plain.pdf", {});
+    PagePrinter::Layout layout;
+    layout.header = "&w&bPage &p of &P";
+    layout.footer = "&u&b&d";
+    layout.facts = {"Swallows", "https://birds.example.org/swallows.html", "13/12/26"};
+    const std::string decorated = PrintToPdf(m_view, "decorated.pdf", layout);
+
+    for (const std::string* pdf : {&plain, &decorated}) {
+        ASSERT_EQ(pdf->rfind("%PDF", 0), 0u);
+        const auto box = pdf->find("/MediaBox [");
+        ASSERT_NE(box, std::string::npos);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(pdf->c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+        EXPECT_GT(y1 - y0, x1 - x0) << "portrait";
+    }
+    // The same page printed twice comes out the same size; with a header and footer it is larger.
+    EXPECT_EQ(PrintToPdf(m_view, "again.pdf", {}).size(), plain.size());
+    EXPECT_GT(decorated.size(), plain.size() + 200) << "the header and footer are printed";
+    EXPECT_EQ(page.BodyInnerHtml(), before) << "the note's content is never touched";
+    EXPECT_EQ(page.EvaluateString("return String(document.documentElement.children.length);").value_or(""), "2");
+    EXPECT_TRUE(page.DesignMode());
+    EXPECT_FALSE(PagePrinter::Print(nullptr, nullptr, false, layout));
 }
