@@ -518,9 +518,20 @@ bool TfrmAddNote::LoadPage(const std::string& content)
 {
     m_editor.DocumentReady = false;
     m_pnlDHTML.show();
-    const bool loaded = WebViews::LoadHtmlAndWait(m_view, m_session.ShownPage(content), m_session.BaseURL());
+    // Pictures from slow servers do not hold the dialog up: after two seconds the page is shown as
+    // far as it has come, and they arrive in it later.
+    const auto state = WebViews::LoadHtml(m_view, m_session.ShownPage(content), m_session.BaseURL(),
+                                          std::chrono::milliseconds(2000), [this] { return m_closing || m_cancelled; });
+    bool shown = state == WebViews::LoadState::Finished;
+    if (state == WebViews::LoadState::Committed) {
+        for (int pass = 0; pass < 100 && !shown && !m_closing; ++pass) {
+            shown = m_document->EvaluateString("return document.readyState;").value_or("loading") != "loading";
+            if (!shown)
+                Ui::ProcessMessages(5);
+        }
+    }
     m_pnlDHTML.hide();
-    if (!loaded || m_closing)
+    if (!shown || m_closing || m_cancelled)
         return false;
     // A new page starts read-only; the mode the user chose stays.
     m_editor.SetBrowseMode(m_editor.BrowseMode);

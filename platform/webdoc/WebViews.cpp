@@ -31,16 +31,21 @@ WebKitWebContext* SharedContext()
 }
 
 struct LoadWait {
+    bool committed = false;
     bool done = false;
     bool failed = false;
 };
 
-bool Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds timeout)
+LoadState Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds timeout,
+               const std::function<bool()>& stop = {})
 {
     const gulong finished = g_signal_connect(view, "load-changed",
                                              G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                                                 auto* wait = static_cast<LoadWait*>(data);
+                                                 if (event == WEBKIT_LOAD_COMMITTED)
+                                                     wait->committed = true;
                                                  if (event == WEBKIT_LOAD_FINISHED)
-                                                     static_cast<LoadWait*>(data)->done = true;
+                                                     wait->done = true;
                                              }),
                                              &wait);
     const gulong failed = g_signal_connect(
@@ -50,13 +55,15 @@ bool Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds timeout
         }),
         &wait);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!wait.done && std::chrono::steady_clock::now() < deadline) {
+    while (!wait.done && std::chrono::steady_clock::now() < deadline && !(stop && stop())) {
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(1000);
     }
     g_signal_handler_disconnect(view, finished);
     g_signal_handler_disconnect(view, failed);
-    return wait.done && !wait.failed;
+    if (wait.failed)
+        return LoadState::Failed;
+    return wait.done ? LoadState::Finished : wait.committed ? LoadState::Committed : LoadState::Failed;
 }
 } // namespace
 
@@ -66,19 +73,25 @@ WebKitWebView* Create()
                                         SharedSettings(), nullptr));
 }
 
-bool LoadHtmlAndWait(WebKitWebView* view, const std::string& html, const std::string& baseUri,
-                     std::chrono::milliseconds timeout)
+LoadState LoadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
+                   std::chrono::milliseconds timeout, const std::function<bool()>& stop)
 {
     LoadWait wait;
     webkit_web_view_load_html(view, html.c_str(), baseUri.empty() ? nullptr : baseUri.c_str());
-    return Wait(view, wait, timeout);
+    return Wait(view, wait, timeout, stop);
+}
+
+bool LoadHtmlAndWait(WebKitWebView* view, const std::string& html, const std::string& baseUri,
+                     std::chrono::milliseconds timeout)
+{
+    return LoadHtml(view, html, baseUri, timeout) == LoadState::Finished;
 }
 
 bool LoadUriAndWait(WebKitWebView* view, const std::string& uri, std::chrono::milliseconds timeout)
 {
     LoadWait wait;
     webkit_web_view_load_uri(view, uri.c_str());
-    return Wait(view, wait, timeout);
+    return Wait(view, wait, timeout) == LoadState::Finished;
 }
 
 } // namespace WebViews

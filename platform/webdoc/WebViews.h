@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -13,8 +14,19 @@ namespace WebViews {
 // owned by the container it is added to (or by the caller through g_object_ref_sink).
 WebKitWebView* Create();
 
-// Loads HTML (with the base address for its relative references) or an address and waits, pumping
-// the main loop, until the load has finished or failed, or the time-out passed. False unless finished.
+// How far a load came while it was waited for.
+enum class LoadState {
+    Failed,    // failed, or nothing of the new page arrived in time
+    Committed, // the new page is there, its pictures (or other parts) still arriving
+    Finished,
+};
+
+// Loads HTML (with the base address for its relative references) and waits, pumping the main loop,
+// until the load has finished or failed, the time-out passed, or stop() says to give up.
+LoadState LoadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
+                   std::chrono::milliseconds timeout, const std::function<bool()>& stop = {});
+
+// Loads HTML or an address and waits as LoadHtml does. False unless finished.
 bool LoadHtmlAndWait(WebKitWebView* view, const std::string& html, const std::string& baseUri,
                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
 bool LoadUriAndWait(WebKitWebView* view, const std::string& uri,

@@ -8,7 +8,11 @@
 #include "Utf.h"
 #include "WebKitDocument.h"
 
+#include <arpa/inet.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -336,4 +340,39 @@ TEST_F(NoteDialogTest, FolderBoxOffersExistingRecentFoldersAndMoreFoldersCancell
     EXPECT_TRUE(managerShown);
     EXPECT_EQ(afterCancel, "Web");
     EXPECT_EQ(m_values.Folder, u"Web");
+}
+
+TEST_F(NoteDialogTest, PicturesThatNeverArriveDoNotHoldTheNoteBack)
+{
+    // A server that takes the connection and never answers.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string image = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow.png";
+
+    m_values.HTML = Utf::ToUtf16("<p>Swifts sleep on the wing.</p><img src=\"" + image + "\">");
+    m_values.Title = u"Swifts";
+    // Without the bounded wait the page would never count as shown; give up long before the test's limit.
+    auto giveUp = Glib::signal_timeout().connect_seconds(
+        [] {
+            Ui::ModalLoop::EndAll(Ui::mrCancel);
+            return false;
+        },
+        20);
+    std::string text;
+    const bool saved = RunDialog([&](TfrmAddNote& form) {
+        text = form.Document().BodyInnerText();
+        form.SaveButton().clicked();
+    });
+    giveUp.disconnect();
+    ::close(server);
+    EXPECT_NE(text.find("Swifts sleep on the wing."), std::string::npos);
+    ASSERT_TRUE(saved);
+    EXPECT_NE(TestEnvironment::ReadFile(m_store + "Web/Swifts.html").find(image), std::string::npos);
 }
