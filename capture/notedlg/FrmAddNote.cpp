@@ -97,6 +97,8 @@ TfrmAddNote::TfrmAddNote(ZelnoteAddDlgValues& values) : m_session(values), m_val
 TfrmAddNote::~TfrmAddNote()
 {
     m_closing = true;
+    for (auto& idle : m_idle)
+        idle.disconnect();
     m_document.reset();
 }
 
@@ -151,6 +153,12 @@ void TfrmAddNote::FormCreate()
             return false;
         },
         false);
+    viewWidget->signal_key_release_event().connect(
+        [this](GdkEventKey*) {
+            ScheduleUpdateDisplay();
+            return false;
+        },
+        false);
     m_pnl.add(*viewWidget);
     m_pnlDHTML.set_halign(Gtk::ALIGN_FILL);
     m_pnlDHTML.set_valign(Gtk::ALIGN_FILL);
@@ -166,7 +174,7 @@ void TfrmAddNote::FormCreate()
         [this](GdkEventButton* event) {
             if (event->type != GDK_2BUTTON_PRESS)
                 return false;
-            Glib::signal_idle().connect_once([this] { actComments.Execute(); });
+            Defer([this] { actComments.Execute(); });
             return true;
         },
         false);
@@ -433,7 +441,7 @@ void TfrmAddNote::cbxFoldersChange()
         const int last = static_cast<int>(m_cbxFolders.get_model()->children().size()) - 1;
         if (index == last) {
             SelectFolder(m_session.Folder());
-            Glib::signal_idle().connect_once([this] { ShowFoldersDlg(false, false); });
+            Defer([this] { ShowFoldersDlg(false, false); });
             return;
         }
         if (chosen == m_session.Folder())
@@ -775,12 +783,22 @@ void TfrmAddNote::SetBrowseMode(bool browse)
     }
 }
 
+void TfrmAddNote::Defer(std::function<void()> work)
+{
+    m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(), [](const sigc::connection& c) { return !c.connected(); }),
+                 m_idle.end());
+    m_idle.push_back(Glib::signal_idle().connect([work = std::move(work)] {
+        work();
+        return false;
+    }));
+}
+
 void TfrmAddNote::ScheduleUpdateDisplay()
 {
     if (m_displayUpdatePending)
         return;
     m_displayUpdatePending = true;
-    Glib::signal_idle().connect_once([this] {
+    Defer([this] {
         m_displayUpdatePending = false;
         UpdateDisplay();
     });

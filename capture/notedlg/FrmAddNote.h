@@ -7,6 +7,7 @@
 #include "PostedMessages.h"
 
 #include <gtkmm.h>
+#include <functional>
 #include <memory>
 
 class WebKitDocument;
@@ -98,6 +99,8 @@ private:
     void actCopyBaseURLExecute();
     void actOpenURLExecute();
     void actHelpIndexExecute();
+    // Runs work from the main loop once the current event is done, unless the window is gone by then.
+    void Defer(std::function<void()> work);
     void ScheduleUpdateDisplay();
     void PopupAt(Gtk::Menu& menu, Gtk::Button& button);
     bool LoadPage(const std::string& content);
@@ -118,6 +121,7 @@ private:
     std::string m_loadedTitle, m_loadedFolder;
     bool m_updatingDisplay = false; // the font boxes are being set from the selection
     bool m_displayUpdatePending = false;
+    std::vector<sigc::connection> m_idle; // deferred work, dropped with the window
     Ui::ActionList m_actions;
     std::array<std::unique_ptr<Ui::Action>, 4> m_modeActions;
 

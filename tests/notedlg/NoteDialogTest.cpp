@@ -1,6 +1,7 @@
 #include "FrmAddNote.h"
 #include "MessageBox.h"
 #include "ModalLoop.h"
+#include "RepMakerOptions.h"
 #include "ReportUtils.h"
 #include "Registry.h"
 #include "TestEnvironment.h"
@@ -375,4 +376,26 @@ TEST_F(NoteDialogTest, PicturesThatNeverArriveDoNotHoldTheNoteBack)
     EXPECT_NE(text.find("Swifts sleep on the wing."), std::string::npos);
     ASSERT_TRUE(saved);
     EXPECT_NE(TestEnvironment::ReadFile(m_store + "Web/Swifts.html").find(image), std::string::npos);
+}
+
+TEST_F(NoteDialogTest, HelpIndexOpensOurHelpPage)
+{
+    // xdg-open is replaced by a script that writes down what it was asked to open.
+    const fs::path bin = TestEnvironment::Root() / "fake-bin";
+    const fs::path opened = TestEnvironment::Root() / "opened.txt";
+    TestEnvironment::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    Options().AppPath = (TestEnvironment::BinaryDir() / "share/vellumry").string() + "/";
+    m_values.HTML = u"<p>x</p>";
+    RunDialog([&](TfrmAddNote& form) {
+        form.actHelpIndex.Execute();
+        WaitUntil([&] { return fs::exists(opened); });
+        form.CancelButton().clicked();
+    });
+    ::setenv("PATH", path.c_str(), 1);
+    const std::string page = TestEnvironment::ReadFile(opened);
+    EXPECT_EQ(page, Options().AppPath + "Help/quihelp.html");
+    EXPECT_NE(TestEnvironment::ReadFile(page).find("<title>Vellumry Help"), std::string::npos);
 }
