@@ -11,7 +11,6 @@
 
 #include <gio/gio.h>
 #include <glib.h>
-#include <gtkmm/window.h>
 
 #include <chrono>
 #include <filesystem>
@@ -212,20 +211,6 @@ std::optional<FileInformation> GetFileInformation(const std::string& path)
     } catch (...) {
         DebugM::Log("ReportUtils.GetFileInformation");
         return std::nullopt;
-    }
-}
-
-void SwitchToWindow(Gtk::Window& window, bool restore)
-{
-    try {
-        // A hidden window cannot come to the front; showing it is the caller's decision.
-        if (!window.is_sensitive() || !window.get_visible())
-            return;
-        if (restore && !window.is_maximized())
-            window.deiconify();
-        window.present();
-    } catch (...) {
-        DebugM::Log("ReportUtils.SwitchToWindow");
     }
 }
 

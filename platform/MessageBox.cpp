@@ -1,7 +1,5 @@
 #include "MessageBox.h"
-
-#include <gtkmm/main.h>
-#include <gtkmm/messagedialog.h>
+#include "MessageBoxDialog.h"
 
 #include <deque>
 #include <iostream>
@@ -23,7 +21,31 @@ ScriptState& Script()
     return state;
 }
 
-// The label of a button, with its mnemonic mark for the dialog or plain for text output.
+// Set before main by the GTK dialog when the program links it.
+MessageBoxDialog::Show g_dialog = nullptr;
+
+int Headless(const std::string& text, const std::string& caption, unsigned flags)
+{
+    const int result = MessageBoxDefaultButton(flags);
+    std::string buttons;
+    for (int id : MessageBoxButtons(flags)) {
+        const std::string label = MessageBoxDialog::ButtonLabel(id, false);
+        buttons += (buttons.empty() ? "" : " ") + (id == result ? "[" + label + "]" : label);
+    }
+    std::cerr << "Message box (no display) \"" << caption << "\": " << text << "\n  buttons: " << buttons
+              << "; answered " << MessageBoxDialog::ButtonLabel(result, false) << std::endl;
+    return result;
+}
+
+} // namespace
+
+namespace MessageBoxDialog {
+
+void Register(Show show)
+{
+    g_dialog = show;
+}
+
 std::string ButtonLabel(int id, bool mnemonic)
 {
     const char* label = "";
@@ -39,90 +61,7 @@ std::string ButtonLabel(int id, bool mnemonic)
     return mnemonic || !*label ? label : label + 1;
 }
 
-Gtk::MessageType DialogType(unsigned flags)
-{
-    switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: return Gtk::MESSAGE_ERROR;
-    case MB_ICONQUESTION: return Gtk::MESSAGE_QUESTION;
-    case MB_ICONEXCLAMATION: return Gtk::MESSAGE_WARNING;
-    case MB_ICONASTERISK: return Gtk::MESSAGE_INFO;
-    }
-    return Gtk::MESSAGE_OTHER;
-}
-
-// What closing the box without a button means: Cancel when there is one, OK for a lone OK,
-// nothing (the box stays) otherwise.
-int CloseResult(unsigned flags)
-{
-    const std::vector<int> buttons = MessageBoxButtons(flags);
-    for (int id : buttons)
-        if (id == IDCANCEL)
-            return IDCANCEL;
-    if (buttons.size() == 1)
-        return buttons.front();
-    return 0;
-}
-
-std::string ValidUtf8(const std::string& text)
-{
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return text;
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
-}
-
-int Headless(const std::string& text, const std::string& caption, unsigned flags)
-{
-    const int result = MessageBoxDefaultButton(flags);
-    std::string buttons;
-    for (int id : MessageBoxButtons(flags)) {
-        const std::string label = ButtonLabel(id, false);
-        buttons += (buttons.empty() ? "" : " ") + (id == result ? "[" + label + "]" : label);
-    }
-    std::cerr << "Message box (no display) \"" << caption << "\": " << text << "\n  buttons: " << buttons
-              << "; answered " << ButtonLabel(result, false) << std::endl;
-    return result;
-}
-
-int RunDialog(GtkWindow* owner, const std::string& text, const std::string& caption, unsigned flags)
-{
-    Gtk::Main::init_gtkmm_internals();
-    Gtk::MessageDialog dialog(ValidUtf8(text), false, DialogType(flags), Gtk::BUTTONS_NONE, true);
-    dialog.set_title(ValidUtf8(caption));
-    if (owner) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog.gobj()), owner);
-        dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    } else {
-        dialog.set_position(Gtk::WIN_POS_CENTER);
-    }
-    const int defaultId = MessageBoxDefaultButton(flags);
-    Gtk::Widget* defaultButton = nullptr;
-    for (int id : MessageBoxButtons(flags)) {
-        Gtk::Button* button = dialog.add_button(ButtonLabel(id, true), id);
-        if (id == defaultId)
-            defaultButton = button;
-    }
-    const int closeResult = CloseResult(flags);
-    dialog.set_deletable(closeResult != 0);
-    dialog.set_default_response(defaultId);
-    if (defaultButton)
-        defaultButton->grab_focus();
-    if (flags & (MB_SYSTEMMODAL | MB_TOPMOST))
-        dialog.set_keep_above(true);
-
-    for (;;) {
-        const int response = dialog.run();
-        if (response > 0)
-            return response;
-        if (closeResult != 0)
-            return closeResult;
-        // Escape or the window manager tried to close a box that has no way out but its buttons.
-    }
-}
-
-} // namespace
+} // namespace MessageBoxDialog
 
 std::vector<int> MessageBoxButtons(unsigned flags)
 {
@@ -159,9 +98,10 @@ int MessageBox(GtkWindow* owner, const std::string& text, const std::string& cap
             return box.result;
         }
     }
-    if (!gtk_init_check(nullptr, nullptr))
-        return Headless(text, caption, flags);
-    return RunDialog(owner, text, caption, flags);
+    if (g_dialog)
+        if (const int result = g_dialog(owner, text, caption, flags))
+            return result;
+    return Headless(text, caption, flags);
 }
 
 MessageBoxScript::MessageBoxScript()

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -62,17 +61,7 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args)
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + Quoted(program.string());
     for (const auto& arg : args)
         command += " " + Quoted(arg);
-    command += " 2>&1";
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return TestEnvironment::RunCommand(command);
 }
 
 std::optional<Value> ReadValue(Hive hive, const std::string& key, const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Registry.h"
+#include "TestEnvironment.h"
 
 #include <filesystem>
 #include <optional>
@@ -20,10 +21,7 @@ std::filesystem::path TestData(const std::string& name); // tests/data/com/<name
 // Points this process (and the programs it starts) at a new, empty registry.
 void UseFreshRegistry();
 
-struct RunResult {
-    int status = -1;    // exit status, or -1 when the program did not exit normally
-    std::string output; // standard output and standard error together
-};
+using RunResult = TestEnvironment::CommandResult;
 // Runs a program without a display, so message boxes go to standard error.
 RunResult Run(const std::filesystem::path& program, const std::vector<std::string>& args);
 

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 #include "ReportUtilsShell.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -148,6 +149,16 @@ TEST(MessageBox, WithoutADisplayPrintsTheBoxAndTakesTheDefaultButton)
                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
         },
         ::testing::ExitedWithCode(IDNO), "\"Delete\": Are you sure to delete folder.*Yes \\[No\\] Cancel; answered No");
+}
+
+TEST(MessageBox, ProgramWithoutTheDialogAnswersAsWithoutADisplay)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no display";
+    const auto run = TestEnvironment::RunCommand("'" MESSAGEBOX_LEAN "'");
+    EXPECT_EQ(run.status, IDNO);
+    EXPECT_EQ(run.output,
+              "no GTK\nMessage box (no display) \"Delete\": Are you sure?\n  buttons: Yes [No] Cancel; answered No\n");
 }
 
 TEST(MessageBox, RealDialogShowsItsButtonsAndAnswersWithTheDefault)

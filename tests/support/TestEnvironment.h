@@ -22,6 +22,14 @@ std::filesystem::path BinaryDir();
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Runs a shell command line; status is its exit code (-1 when it did not exit), output what it wrote
+// to stdout and stderr.
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+CommandResult RunCommand(const std::string& commandLine);
+
 // Lets WebKit run in a test: no sandbox (the test world is not a real session), no compositing
 // (Xvfb has no GL), no accessibility bus.
 void UseWebKit();

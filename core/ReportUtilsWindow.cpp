@@ -1,0 +1,25 @@
+// The one GTK call of the shell helpers, in a file of its own: programs without windows use the
+// rest of them without loading GTK.
+#include "ReportUtilsShell.h"
+
+#include "DebugM.h"
+
+#include <gtkmm/window.h>
+
+namespace ReportUtils {
+
+void SwitchToWindow(Gtk::Window& window, bool restore)
+{
+    try {
+        // A hidden window cannot come to the front; showing it is the caller's decision.
+        if (!window.is_sensitive() || !window.get_visible())
+            return;
+        if (restore && !window.is_maximized())
+            window.deiconify();
+        window.present();
+    } catch (...) {
+        DebugM::Log("ReportUtils.SwitchToWindow");
+    }
+}
+
+} // namespace ReportUtils
