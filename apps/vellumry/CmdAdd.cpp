@@ -1,3 +1,4 @@
+#include "CmdAdd.h"
 #include "Command.h"
 #include "QuinotesDropTarget.h"
 #include "Ui.h"
@@ -21,8 +22,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* Usage = "add [--folder F] [--title T] [--url U] [--ref-title R] [--comments C] [--charset C] "
-                              "[--no-images] [--mode 0..3] FILE|URL|- | --from FILE | --clipboard";
+using AddCommand::Usage;
 
 struct Page {
     std::string bytes;
@@ -243,12 +243,5 @@ int Add(const std::vector<std::string>& args)
     return SaveAndReport(values, options);
 }
 
-const CommandRegistration registration({
-    "add",
-    Usage,
-    "Save a page as a note: an HTML or text file, a web address or standard input (-), into the default folder "
-    "or --folder; appended to the previous note when the auto-append mode (--mode) says so. --from takes a file as "
-    "if dropped (.eml, .rtf, .html, .txt); --clipboard what the clipboard holds. Prints the note's path.",
-    Add,
-});
+const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add});
 } // namespace

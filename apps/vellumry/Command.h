@@ -28,6 +28,11 @@ const std::vector<Entry>& All();
 // Prints "vellumry: <message>" on stderr and returns Failure.
 int Fail(const std::string& message);
 
+// The handler of a command that lives in a companion program beside this one: it replaces this
+// process with that program, given the command and its arguments unchanged, so the companion's
+// exit status is the command's. Returns Failure only when the program cannot be started.
+Handler RunCompanion(std::string program, std::string command);
+
 } // namespace Command
 
 struct CommandRegistration {

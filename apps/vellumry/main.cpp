@@ -2,8 +2,12 @@
 #include "DebugM.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace Command {
 namespace {
@@ -28,6 +32,25 @@ int Fail(const std::string& message)
 {
     std::cerr << "vellumry: " << message << "\n";
     return Failure;
+}
+
+Handler RunCompanion(std::string program, std::string command)
+{
+    return [program = std::move(program), command = std::move(command)](const std::vector<std::string>& args) {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return Fail(command + ": cannot find the program's folder: " + error.message());
+        std::vector<std::string> arguments{(self.parent_path() / program).string(), command};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::cout.flush();
+        ::execv(argv.front(), argv.data());
+        return Fail(command + ": cannot run " + arguments.front() + ": " + std::strerror(errno));
+    };
 }
 } // namespace Command
 

@@ -1,0 +1,51 @@
+#include "TestEnvironment.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace fs = std::filesystem;
+using TestEnvironment::RunCommand;
+
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// The shared libraries the dynamic loader maps for a program, as ldd lists them.
+std::string LoadedLibraries(const std::string& program)
+{
+    return RunCommand("LD_TRACE_LOADED_OBJECTS=1 " + Quote(program)).output;
+}
+
+} // namespace
+
+TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanion)
+{
+    const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
+    const std::string companion = LoadedLibraries(VELLUMRY_COMPANION_PROGRAM);
+    ASSERT_NE(lean.find("libc.so"), std::string::npos) << lean;
+    for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so", "libcurl.so", "libgmime-3.0.so"}) {
+        EXPECT_EQ(lean.find(library), std::string::npos) << library;
+        EXPECT_NE(companion.find(library), std::string::npos) << library;
+    }
+    EXPECT_EQ(lean.find("libwebkit2gtk"), std::string::npos);
+}
+
+TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)
+{
+    const auto help = RunCommand(Quote(VELLUMRY_PROGRAM) + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("\n  add [--folder F]"), std::string::npos) << help.output;
+
+    const fs::path alone = TestEnvironment::Root() / "alone" / "vellumry";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VELLUMRY_PROGRAM, alone);
+    const auto add = RunCommand(Quote(alone.string()) + " add page.html");
+    EXPECT_EQ(add.status, 2);
+    EXPECT_EQ(add.output, "vellumry: add: cannot run " +
+                              (alone.parent_path() / fs::path(VELLUMRY_COMPANION_PROGRAM).filename()).string() +
+                              ": No such file or directory\n");
+}
