@@ -4,6 +4,7 @@
 #include "DebugM.h"
 #include "MessageBox.h"
 #include "RegionalFormats.h"
+#include "ReportUtilsText.h"
 #include "Registry.h"
 #include "UserFolders.h"
 #include "Utf.h"
@@ -91,21 +92,6 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit)
             throw std::runtime_error(path + " is too large to rewrite");
     }
     return bytes;
-}
-
-bool IsBlank(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
-std::string Trim(std::string_view text)
-{
-    std::size_t a = 0, b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
-        --b;
-    return std::string(text.substr(a, b - a));
 }
 
 bool HasLineBreak(std::string_view text)
@@ -686,7 +672,7 @@ std::string MakeValidFileName(const std::string& title)
             for (const char c : text)
                 if (!(c == ' ' && !out.empty() && out.back() == ' '))
                     out += c;
-            return Trim(out);
+            return std::string(Trim(out));
         };
         std::string name = collapseAndTrim(title);
         for (char& c : name) {

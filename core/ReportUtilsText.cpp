@@ -9,6 +9,21 @@
 #include <string_view>
 
 namespace ReportUtils {
+
+std::string_view Trim(std::string_view text)
+{
+    std::size_t a = 0, b = text.size();
+    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
+        --b;
+    return text.substr(a, b - a);
+}
+
+bool IsBlank(std::string_view text)
+{
+    return Trim(text).empty();
+}
 namespace {
 
 bool IsTrimmed(char c)

@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Text, HTML, URL and path helpers of ReportUtils. "ANSI" text is UTF-8; positions are byte positions.
 // Every function catches its own failures, logs "ReportUtils.<name>" and returns an empty result.
 namespace ReportUtils {
+
+// The text without the blanks and control characters (everything up to the space character) at
+// its ends; a view into text.
+std::string_view Trim(std::string_view text);
+// True when the text holds nothing but blanks and control characters (or nothing).
+bool IsBlank(std::string_view text);
 
 // Every run of blanks reduced to one blank; nothing else changes.
 std::string DelSpace1(const std::string& text);

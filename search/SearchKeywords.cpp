@@ -1,6 +1,7 @@
 #include "SearchKeywords.h"
 
 #include "CaseFold.h"
+#include "ReportUtilsText.h"
 
 #include <glib.h>
 
@@ -13,23 +14,9 @@
 #endif
 
 namespace SearchKeywords {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-} // namespace
-
 std::vector<Keyword> Parse(std::string_view text, int logic)
 {
-    text = TrimBlanks(text);
+    text = ReportUtils::Trim(text);
     if (logic == Phrase) {
         if (text.empty())
             return {};

@@ -3,6 +3,7 @@
 #include "DebugM.h"
 #include "ModalLoop.h"
 #include "ReportUtilsStore.h"
+#include "ReportUtilsText.h"
 
 TfrmCommentsDlg::TfrmCommentsDlg()
 {
@@ -25,7 +26,7 @@ TfrmCommentsDlg::TfrmCommentsDlg()
 std::vector<std::string> TfrmCommentsDlg::LinesOf(const std::string& comments)
 {
     auto lines = ReportUtils::SplitLines(comments);
-    while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
+    while (!lines.empty() && ReportUtils::IsBlank(lines.back()))
         lines.pop_back();
     return lines;
 }

@@ -22,14 +22,6 @@ std::string Lower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 } // namespace
 
 const char* AutoAppendCaption(int mode)
@@ -148,8 +140,8 @@ std::string ProposeTitle(const std::string& innerText)
         if (blank != std::u16string::npos && blank >= 9)
             text.resize(blank);
     }
-    const std::string title =
-        Trim(ReportUtils::MakeValidFileName(ReportUtils::DelSpace1(ReportUtils::TagKiller(Utf::ToUtf8(text)))));
+    const std::string title(ReportUtils::Trim(
+        ReportUtils::MakeValidFileName(ReportUtils::DelSpace1(ReportUtils::TagKiller(Utf::ToUtf8(text))))));
     return title.empty() ? "New note" : title;
 }
 

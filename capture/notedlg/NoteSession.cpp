@@ -12,14 +12,6 @@ std::string U8(const std::u16string& text)
 {
     return Utf::ToUtf8(text);
 }
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 } // namespace
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
@@ -90,7 +82,7 @@ std::string NoteSession::ShownPage(const std::string& content) const
 
 std::string NoteSession::ProposeTitle(const std::string& renderedInnerText)
 {
-    if (Trim(Title()).empty())
+    if (ReportUtils::IsBlank(Title()))
         m_values.Title = Utf::ToUtf16(NoteComposer::ProposeTitle(renderedInnerText));
     return Title();
 }
@@ -110,7 +102,7 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     request.title = title;
     if (!m_values.NewNote && titleUnchanged) {
         request.target = NoteSaveRequest::Target::OwnFile;
-    } else if (m_values.NewNote && !Trim(title).empty() && m_appending && !m_previousBody.empty()) {
+    } else if (m_values.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
         request.target = NoteSaveRequest::Target::PreviousNote;
         request.title = U8(m_values.PrevTitle);
         request.folder = U8(m_values.PrevFolder);
