@@ -532,11 +532,12 @@ bool TfrmAddNote::LoadPage(const std::string& content)
                                           std::chrono::milliseconds(2000), [this] { return m_closing || m_cancelled; });
     bool shown = state == WebViews::LoadState::Finished;
     if (state == WebViews::LoadState::Committed) {
-        for (int pass = 0; pass < 100 && !shown && !m_closing; ++pass) {
-            shown = m_document->EvaluateString("return document.readyState;").value_or("loading") != "loading";
-            if (!shown)
-                Ui::ProcessMessages(5);
-        }
+        shown = WebViews::PumpUntil(
+            [this] {
+                return m_closing ||
+                       m_document->EvaluateString("return document.readyState;").value_or("loading") != "loading";
+            },
+            std::chrono::milliseconds(500));
     }
     m_pnlDHTML.hide();
     if (!shown || m_closing || m_cancelled)
@@ -650,7 +651,7 @@ void TfrmAddNote::actSaveExecute()
 {
     try {
         const std::string title = m_edTitle.get_text();
-        if (title.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (ReportUtils::IsBlank(title)) {
             MessageBox(gobj(), "Please, enter note title!", "No title", MB_OK | MB_ICONERROR);
             m_edTitle.grab_focus();
             return;
@@ -680,9 +681,8 @@ bool TfrmAddNote::DoSave()
 {
     try {
         // Let a page still loading settle, but never for long.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-        while (webkit_web_view_is_loading(m_view) && std::chrono::steady_clock::now() < deadline && !m_closing)
-            Ui::ProcessMessages(3);
+        WebViews::PumpUntil([this] { return !webkit_web_view_is_loading(m_view) || m_closing; },
+                            std::chrono::milliseconds(2000));
         m_values.BaseURL = Utf::ToUtf16(m_cbxBaseURL.Text());
         SaveProgress progress(m_lblStatus, true);
         const bool unchanged = m_edTitle.get_text() == m_loadedTitle && m_session.Folder() == m_loadedFolder;

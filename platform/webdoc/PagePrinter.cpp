@@ -1,6 +1,7 @@
 #include "PagePrinter.h"
 
 #include "WebKitDocument.h"
+#include "WebViews.h"
 
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -137,11 +138,8 @@ bool Print(WebKitWebView* view, GtkWindow* parent, bool promptUser, const Layout
         started = webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
     else
         webkit_print_operation_print(operation);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (started && !outcome.finished && std::chrono::steady_clock::now() < deadline) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(1000);
-    }
+    if (started)
+        WebViews::PumpUntil([&] { return outcome.finished; }, timeout);
     if (decorated)
         Undecorate(page);
     g_signal_handler_disconnect(operation, finished);

@@ -1,5 +1,7 @@
 #include "WebKitDocument.h"
 
+#include "WebViews.h"
+
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -127,12 +129,7 @@ JSCValue* WebKitDocument::Evaluate(const std::string& functionBody)
             p->done = true;
         },
         pending);
-    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
-    while (!pending->done && std::chrono::steady_clock::now() < deadline) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(500);
-    }
-    if (!pending->done) {
+    if (!WebViews::PumpUntil([pending] { return pending->done; }, m_timeout)) {
         pending->done = true; // the callback frees it when the answer comes late
         return nullptr;
     }

@@ -54,11 +54,7 @@ LoadState Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds ti
             return FALSE;
         }),
         &wait);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!wait.done && std::chrono::steady_clock::now() < deadline && !(stop && stop())) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(1000);
-    }
+    PumpUntil([&] { return wait.done || (stop && stop()); }, timeout);
     g_signal_handler_disconnect(view, finished);
     g_signal_handler_disconnect(view, failed);
     if (wait.failed)
@@ -66,6 +62,16 @@ LoadState Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds ti
     return wait.done ? LoadState::Finished : wait.committed ? LoadState::Committed : LoadState::Failed;
 }
 } // namespace
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(500);
+    }
+    return done();
+}
 
 WebKitWebView* Create()
 {

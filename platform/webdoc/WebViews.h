@@ -14,6 +14,10 @@ namespace WebViews {
 // owned by the container it is added to (or by the caller through g_object_ref_sink).
 WebKitWebView* Create();
 
+// Runs the main loop without blocking until done() holds or the time-out passed; what done() says
+// at the end. The waits of the pages and their scripts are built on it.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
 // How far a load came while it was waited for.
 enum class LoadState {
     Failed,    // failed, or nothing of the new page arrived in time
