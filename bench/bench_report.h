@@ -14,19 +14,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace BenchReport {
 
@@ -119,42 +114,6 @@ inline double MakeReport(const std::string& folder, const std::string& templateP
     return BenchSupport::SecondsSince(start);
 }
 
-// `cat` of the same files into one output file, as few processes as the argument limit allows.
-inline double CatAll(const std::vector<std::string>& files, const std::string& output)
-{
-    const std::size_t limit = static_cast<std::size_t>(std::max(65536L, ::sysconf(_SC_ARG_MAX) / 2));
-    const auto start = Clock::now();
-    std::size_t next = 0;
-    bool first = true;
-    while (next < files.size()) {
-        std::vector<char*> argv{const_cast<char*>("cat")};
-        std::size_t bytes = 0;
-        while (next < files.size() && bytes + files[next].size() + 1 < limit) {
-            bytes += files[next].size() + 1;
-            argv.push_back(const_cast<char*>(files[next++].c_str()));
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | (first ? O_TRUNC : O_APPEND), 0600);
-        first = false;
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0) {
-            std::cerr << "bench_report: cannot start cat\n";
-            std::exit(2);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::cerr << "bench_report: cat failed\n";
-            std::exit(2);
-        }
-    }
-    return BenchSupport::SecondsSince(start);
-}
-
 // Usage: <program> [NOTES] [TEMPLATE]; prints both times and "ratio: ours / cat" last.
 inline int Run(int argc, char** argv, const char* what, const std::function<void(TRepGenerator&)>& settings,
                bool createBlocks)
@@ -188,12 +147,12 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
     const std::string report = (root / "report.html").string();
     const std::string concatenated = (root / "cat.html").string();
     // Warm the page cache for both, then take the median of alternating rounds.
-    CatAll(files, concatenated);
+    BenchSupport::CatAll(files, concatenated);
     MakeReport(folder, templatePath, report, settings, createBlocks, files.size());
     std::vector<double> oursRounds, catRounds;
     for (int round = 0; round < 7; ++round) {
         oursRounds.push_back(MakeReport(folder, templatePath, report, settings, createBlocks, files.size()));
-        catRounds.push_back(CatAll(files, concatenated));
+        catRounds.push_back(BenchSupport::CatAll(files, concatenated));
     }
     const double ours = BenchSupport::Median(oursRounds);
     const double cat = BenchSupport::Median(catRounds);

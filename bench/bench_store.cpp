@@ -1,5 +1,6 @@
 // Reading the info block of every note of a large store, against `cat` reading the same files.
 // Usage: bench_store [NOTES]   (default 10000 notes of 5 to 50 KB in 20 folders, in a temporary folder)
+#include "BenchSupport.h"
 #include "RegionalFormats.h"
 #include "ReportUtilsStore.h"
 
@@ -8,20 +9,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
+using BenchSupport::CatAll;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -64,7 +61,7 @@ double ReadAllInfo(const std::vector<std::string>& files)
         ReportUtils::NodeInfo info;
         read += ReportUtils::LoadNodeFromFile(f, info, false) && !info.OriginalURL.empty();
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = BenchSupport::SecondsSince(start);
     if (read != files.size()) {
         std::cerr << "bench_store: only " << read << " of " << files.size() << " notes read\n";
         std::exit(2);
@@ -72,38 +69,6 @@ double ReadAllInfo(const std::vector<std::string>& files)
     return seconds;
 }
 
-// `cat` over the same files, as few processes as the argument limit allows, output to /dev/null.
-double CatAll(const std::vector<std::string>& files)
-{
-    const std::size_t limit = static_cast<std::size_t>(std::max(65536L, ::sysconf(_SC_ARG_MAX) / 2));
-    const auto start = Clock::now();
-    std::size_t next = 0;
-    while (next < files.size()) {
-        std::vector<char*> argv{const_cast<char*>("cat")};
-        std::size_t bytes = 0;
-        while (next < files.size() && bytes + files[next].size() + 1 < limit) {
-            bytes += files[next].size() + 1;
-            argv.push_back(const_cast<char*>(files[next++].c_str()));
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0) {
-            std::cerr << "bench_store: cannot start cat\n";
-            std::exit(2);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::cerr << "bench_store: cat failed\n";
-            std::exit(2);
-        }
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 } // namespace
 
 int main(int argc, char** argv)
