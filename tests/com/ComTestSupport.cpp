@@ -9,15 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace ComTest {
-namespace {
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-} // namespace
 
 fs::path LibraryFile()
 {
@@ -58,10 +49,10 @@ void UseFreshRegistry()
 
 RunResult Run(const fs::path& program, const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + Quoted(program.string());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + TestEnvironment::ShellQuoted(program.string());
     for (const auto& arg : args)
-        command += " " + Quoted(arg);
-    return TestEnvironment::RunCommand(command);
+        command += " " + TestEnvironment::ShellQuoted(arg);
+    return TestEnvironment::RunCommand(command + " 2>&1");
 }
 
 std::optional<Value> ReadValue(Hive hive, const std::string& key, const std::string& name)

@@ -3,11 +3,9 @@
 #include "RepMakerOptions.h"
 #include "ReportUtilsStore.h"
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 using TestEnvironment::ReadFile;
+using TestEnvironment::ShellQuoted;
 using TestEnvironment::WriteFile;
 namespace fs = std::filesystem;
 
@@ -18,35 +16,17 @@ struct Result {
     std::string err;
 };
 
-std::string Quote(const std::string& arg)
-{
-    std::string q = "'";
-    for (const char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // Runs the built program in the C locale with the test's private HOME, XDG folders and registry.
 Result Vellumry(const std::vector<std::string>& args)
 {
     const fs::path program = TestEnvironment::BinaryDir() / "apps/vellumry/vellumry";
     const fs::path errFile = TestEnvironment::Root() / "stderr.txt";
-    std::string command = "LC_ALL=C " + Quote(program.string());
+    std::string command = "LC_ALL=C " + ShellQuoted(program.string());
     for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " 2>" + Quote(errFile.string());
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        r.out.append(buf.data(), n);
-    const int status = ::pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadFile(errFile);
-    return r;
+        command += " " + ShellQuoted(a);
+    const auto run = TestEnvironment::RunCommand(command + " 2>" + ShellQuoted(errFile.string()));
+    return {run.status, run.output, ReadFile(errFile)};
 }
 
 std::string NoteBytes(const std::string& url, const std::string& comments, const std::string& page)

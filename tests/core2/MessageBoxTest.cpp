@@ -155,7 +155,7 @@ TEST(MessageBox, ProgramWithoutTheDialogAnswersAsWithoutADisplay)
 {
     if (!HaveDisplay())
         GTEST_SKIP() << "no display";
-    const auto run = TestEnvironment::RunCommand("'" MESSAGEBOX_LEAN "'");
+    const auto run = TestEnvironment::RunCommand("'" MESSAGEBOX_LEAN "' 2>&1");
     EXPECT_EQ(run.status, IDNO);
     EXPECT_EQ(run.output,
               "no GTK\nMessage box (no display) \"Delete\": Are you sure?\n  buttons: Yes [No] Cancel; answered No\n");

@@ -74,13 +74,7 @@ private:
 // Runs xdotool; its standard output, trimmed.
 std::string Xdotool(const std::string& args)
 {
-    std::string output;
-    if (FILE* pipe = ::popen(("timeout 20 xdotool " + args + " 2>/dev/null").c_str(), "r")) {
-        std::array<char, 256> buffer{};
-        while (std::fgets(buffer.data(), buffer.size(), pipe))
-            output += buffer.data();
-        ::pclose(pipe);
-    }
+    std::string output = TestEnvironment::RunCommand("timeout 20 xdotool " + args + " 2>/dev/null").output;
     while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
         output.pop_back();
     return output;

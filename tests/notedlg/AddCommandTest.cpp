@@ -2,13 +2,11 @@
 #include "ReportUtils.h"
 #include "TestEnvironment.h"
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using TestEnvironment::ShellQuoted;
 
 namespace {
 struct CommandRun {
@@ -19,19 +17,9 @@ struct CommandRun {
 // Runs the command line with the test's private HOME and registry; stderr goes to the test log.
 CommandRun Vellumry(const std::string& arguments)
 {
-    const std::string command = (TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string() + " " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
+    const auto run = TestEnvironment::RunCommand(
+        ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) + " " + arguments);
+    return {run.status, run.output};
 }
 
 // Each test gets its own home and registry, so that one test's settings never steer another's.
@@ -63,7 +51,7 @@ TEST_F(AddCommand, SavesAPageWithItsImagesAndInfoBlock)
     const fs::path page = TestEnvironment::Root() / "page.html";
     TestEnvironment::WriteFile(page, "<html><head><title>Bird migration</title></head><body><h1>Birds</h1>"
                                      "<img src=\"" + server.Url("/file/swallow.jpg") + "\"></body></html>");
-    const CommandRun run = Vellumry("add --folder Nature/Birds --comments 'seen in May' " + Quote(page.string()));
+    const CommandRun run = Vellumry("add --folder Nature/Birds --comments 'seen in May' " + ShellQuoted(page.string()));
     ASSERT_EQ(run.status, 0);
     const std::string note = Store() + "/Nature/Birds/Bird migration.html";
     EXPECT_EQ(run.out, note + "\n");
@@ -84,10 +72,10 @@ TEST_F(AddCommand, AppendModesDecideBetweenNewNotesAndAppending)
     TestEnvironment::WriteFile(first, "<title>Tips</title><p>first capture</p>");
     TestEnvironment::WriteFile(second, "<title>Tips</title><p>second capture</p>");
 
-    ASSERT_EQ(Vellumry("add --mode 0 " + Quote(first.string())).status, 0);
-    EXPECT_EQ(Vellumry("add --mode 0 " + Quote(second.string())).out, Store() + "/About music/Tips-1.html\n");
+    ASSERT_EQ(Vellumry("add --mode 0 " + ShellQuoted(first.string())).status, 0);
+    EXPECT_EQ(Vellumry("add --mode 0 " + ShellQuoted(second.string())).out, Store() + "/About music/Tips-1.html\n");
     // Always appending: the next capture goes into the previous note, Tips-1.
-    EXPECT_EQ(Vellumry("add --mode 3 --url http://other.test/ " + Quote(first.string())).out,
+    EXPECT_EQ(Vellumry("add --mode 3 --url http://other.test/ " + ShellQuoted(first.string())).out,
               Store() + "/About music/Tips-1.html\n");
     const std::string appended = TestEnvironment::ReadFile(Store() + "/About music/Tips-1.html");
     EXPECT_LT(appended.find("second capture"), appended.find("first capture"));
@@ -98,7 +86,7 @@ TEST_F(AddCommand, TextAndCharsetsAreKept)
 {
     const fs::path text = TestEnvironment::Root() / "plain.txt";
     TestEnvironment::WriteFile(text, "if a < b && c\nthen done\n");
-    const CommandRun plain = Vellumry("add --mode 0 --title Rule " + Quote(text.string()));
+    const CommandRun plain = Vellumry("add --mode 0 --title Rule " + ShellQuoted(text.string()));
     ASSERT_EQ(plain.status, 0);
     EXPECT_NE(TestEnvironment::ReadFile(Store() + "/About music/Rule.html").find("if a &lt; b &amp;&amp; c<br>"),
               std::string::npos);
@@ -106,7 +94,7 @@ TEST_F(AddCommand, TextAndCharsetsAreKept)
     const fs::path cyrillic = TestEnvironment::Root() / "ru.html";
     TestEnvironment::WriteFile(cyrillic, "<meta charset=windows-1251><title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title>"
                                          "<p>\xD2\xE5\xEA\xF1\xF2</p>");
-    ASSERT_EQ(Vellumry("add --mode 0 " + Quote(cyrillic.string())).status, 0);
+    ASSERT_EQ(Vellumry("add --mode 0 " + ShellQuoted(cyrillic.string())).status, 0);
     const std::string saved = TestEnvironment::ReadFile(Store() + "/About music/\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8.html");
     EXPECT_NE(saved.find("CHARSET=windows-1251"), std::string::npos);
     EXPECT_NE(saved.find("<p>\xD2\xE5\xEA\xF1\xF2</p>"), std::string::npos);
@@ -131,7 +119,7 @@ TEST_F(AddCommand, FilesTakenAsIfDroppedUseTheDropTarget)
     TestEnvironment::WriteFile(mail, "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
                                      "Subject: =?ISO-8859-1?Q?Caf=E9_plans?=\r\nMIME-Version: 1.0\r\n"
                                      "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Meet at <b>noon</b>.</p>\r\n");
-    const CommandRun run = Vellumry("add --mode 0 --from " + Quote(mail.string()));
+    const CommandRun run = Vellumry("add --mode 0 --from " + ShellQuoted(mail.string()));
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Store() + "/About music/Caf\xC3\xA9 plans.html\n");
     const std::string note = TestEnvironment::ReadFile(Store() + "/About music/Caf\xC3\xA9 plans.html");
@@ -140,5 +128,5 @@ TEST_F(AddCommand, FilesTakenAsIfDroppedUseTheDropTarget)
 
     const fs::path junk = TestEnvironment::Root() / "junk.eml";
     TestEnvironment::WriteFile(junk, "no headers, no html");
-    EXPECT_EQ(Vellumry("add --from " + Quote(junk.string())).status, 2);
+    EXPECT_EQ(Vellumry("add --from " + ShellQuoted(junk.string())).status, 2);
 }

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 using namespace ReportTestSupport;
 namespace fs = std::filesystem;
@@ -16,30 +13,14 @@ struct Outcome {
     std::string out;
 };
 
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 Outcome Report(const std::vector<std::string>& args)
 {
-    std::string command = Quoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) + " report";
+    std::string command =
+        TestEnvironment::ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) + " report";
     for (const auto& arg : args)
-        command += " " + Quoted(arg);
-    command += " 2>/dev/null";
-    Outcome run{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.out.append(buffer.data(), got);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+        command += " " + TestEnvironment::ShellQuoted(arg);
+    const auto run = TestEnvironment::RunCommand(command + " 2>/dev/null");
+    return {run.status, run.output};
 }
 
 const std::string SimpleReport = (TestEnvironment::SourceDir() / "data/Templates/reports/Simple.html").string();

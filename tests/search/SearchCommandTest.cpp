@@ -1,9 +1,9 @@
 #include "RepMakerOptions.h"
+#include "ReportUtilsStore.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,20 +47,12 @@ protected:
 
     Output Run(const std::string& args)
     {
-        const std::string command = (TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string() + " search " + args + " 2>/dev/null";
-        Output out{};
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return {-1, {}};
-        char line[4096];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            out.lines.push_back(fs::path(text).lexically_relative(m_store).string());
-        }
-        const int status = ::pclose(pipe);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto run = TestEnvironment::RunCommand(
+            TestEnvironment::ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) +
+            " search " + args + " 2>/dev/null");
+        Output out{run.status, {}};
+        for (const auto& line : ReportUtils::SplitLines(run.output))
+            out.lines.push_back(fs::path(line).lexically_relative(m_store).string());
         return out;
     }
 

@@ -87,7 +87,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
 CommandResult RunCommand(const std::string& commandLine)
 {
     CommandResult result;
-    FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
     if (!pipe)
         return result;
     char buffer[4096];
@@ -96,6 +96,14 @@ CommandResult RunCommand(const std::string& commandLine)
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 void UseWebKit()

@@ -22,13 +22,17 @@ std::filesystem::path BinaryDir();
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// Runs a shell command line; status is its exit code (-1 when it did not exit), output what it wrote
-// to stdout and stderr.
+// Runs a shell command line; status is its exit code (-1 when it did not exit or could not start),
+// output what it wrote to stdout. Its stderr goes where the line sends it ("2>&1" to take it along),
+// else to the test's own.
 struct CommandResult {
     int status = -1;
     std::string output;
 };
 CommandResult RunCommand(const std::string& commandLine);
+
+// The text as one shell word: in single quotes, its own single quotes kept.
+std::string ShellQuoted(const std::string& text);
 
 // Lets WebKit run in a test: no sandbox (the test world is not a real session), no compositing
 // (Xvfb has no GL), no accessibility bus.

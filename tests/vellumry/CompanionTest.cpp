@@ -6,18 +6,14 @@
 
 namespace fs = std::filesystem;
 using TestEnvironment::RunCommand;
+using TestEnvironment::ShellQuoted;
 
 namespace {
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 // The shared libraries the dynamic loader maps for a program, as ldd lists them.
 std::string LoadedLibraries(const std::string& program)
 {
-    return RunCommand("LD_TRACE_LOADED_OBJECTS=1 " + Quote(program)).output;
+    return RunCommand("LD_TRACE_LOADED_OBJECTS=1 " + ShellQuoted(program) + " 2>&1").output;
 }
 
 } // namespace
@@ -36,14 +32,14 @@ TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanion)
 
 TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)
 {
-    const auto help = RunCommand(Quote(VELLUMRY_PROGRAM) + " --help");
+    const auto help = RunCommand(ShellQuoted(VELLUMRY_PROGRAM) + " --help 2>&1");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("\n  add [--folder F]"), std::string::npos) << help.output;
 
     const fs::path alone = TestEnvironment::Root() / "alone" / "vellumry";
     fs::create_directories(alone.parent_path());
     fs::copy_file(VELLUMRY_PROGRAM, alone);
-    const auto add = RunCommand(Quote(alone.string()) + " add page.html");
+    const auto add = RunCommand(ShellQuoted(alone.string()) + " add page.html 2>&1");
     EXPECT_EQ(add.status, 2);
     EXPECT_EQ(add.output, "vellumry: add: cannot run " +
                               (alone.parent_path() / fs::path(VELLUMRY_COMPANION_PROGRAM).filename()).string() +
