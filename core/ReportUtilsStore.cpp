@@ -846,13 +846,24 @@ std::vector<std::string> GetCurTemplates(const std::string& appPath, TemplateKin
     }
 }
 
+bool RefusedForDeletion(const std::string& dir)
+{
+    if (dir.empty())
+        return true;
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::path(dir), error);
+    // When the path cannot be resolved, only its spelling can be judged.
+    const fs::path judged = error ? fs::path(dir).lexically_normal() : resolved;
+    return judged == judged.root_path();
+}
+
 bool DeleteDir(const std::string& dir)
 {
     try {
         std::string bare = dir;
         while (bare.size() > 1 && bare.back() == '/')
             bare.pop_back();
-        if (bare.empty() || bare == "/")
+        if (RefusedForDeletion(bare))
             throw std::invalid_argument("refusing to delete \"" + dir + "\"");
         struct stat st {};
         if (::lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {

@@ -125,6 +125,10 @@ enum class TemplateKind { Notes, Reports };
 // "Templates/reports".
 std::vector<std::string> GetCurTemplates(const std::string& appPath, TemplateKind kind);
 
+// True for a path DeleteDir refuses: empty, or the file-system root however it is spelt ("/.",
+// "/usr/..", a link to "/" followed by "/.").
+bool RefusedForDeletion(const std::string& dir);
+
 // Removes dir (ends in "/") with everything in it; entries that cannot be removed are skipped.
 // True when the directory no longer exists (also when it never did).
 bool DeleteDir(const std::string& dir);

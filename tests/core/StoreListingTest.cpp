@@ -301,15 +301,22 @@ TEST_F(Store, DeleteDirRemovesTheTreeButNothingBehindLinks)
     EXPECT_EQ(ReadFile(P("Outside/keep.html")), "keep");
 }
 
-TEST(DeleteDir, RefusesTheRootAndAnEmptyPath)
+// The root is never handed to DeleteDir itself: the refusal is shown on the path rule it applies.
+TEST_F(Store, DeleteDirRefusesTheRootHoweverItIsSpelt)
 {
+    ASSERT_EQ(::symlink("/", P("ToRoot").c_str()), 0);
+    for (const std::string& path : {std::string(""), std::string("/"), std::string("//"), std::string("/."),
+                                    std::string("/.."), std::string("/usr/.."), std::string("/./usr/../"),
+                                    P("ToRoot"), P("ToRoot/."), P("ToRoot/usr/..")})
+        EXPECT_TRUE(RefusedForDeletion(path)) << path;
+    Touch("Folder/a.html");
+    for (const std::string& path : {P("Folder"), P("Folder/"), P("Never/"), std::string("/usr")})
+        EXPECT_FALSE(RefusedForDeletion(path)) << path;
+
     DebugM::SetDebugMode(true);
     EXPECT_FALSE(DeleteDir(""));
-    EXPECT_FALSE(DeleteDir("/"));
-    EXPECT_FALSE(DeleteDir("//"));
     EXPECT_NE(CoreTest::LogText().find(",Info: ReportUtils.DeleteDir,Msg: "), std::string::npos);
     DebugM::SetDebugMode(false);
-    EXPECT_TRUE(fs::exists("/usr"));
 }
 
 TEST_F(Store, DeletingAFolderAsksFirst)
@@ -341,7 +348,9 @@ TEST_F(Store, DeletingAFolderStaysBelowItsParent)
     Touch("Store/Work/a.html");
     Touch("Elsewhere/b.html");
     MessageBoxScript boxes;
-    for (const char* name : {"", "/", "../Elsewhere", "Work/../../Elsewhere", ".", "Work/./", "/etc"})
+    for (const std::string& name : {std::string(""), std::string("/"), std::string("../Elsewhere"),
+                                    std::string("Work/../../Elsewhere"), std::string("."), std::string("Work/./"),
+                                    P("Elsewhere")})
         EXPECT_FALSE(DoDeleteFolder(false, P("Store/"), name)) << name;
     EXPECT_TRUE(fs::exists(P("Elsewhere/b.html")));
     EXPECT_TRUE(fs::exists(P("Store/Work/a.html")));
