@@ -16,9 +16,18 @@ std::string U8(const std::u16string& text)
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
 
-std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
-std::string NoteSession::Folder() const { return U8(m_values.Folder); }
-std::string NoteSession::Title() const { return U8(m_values.Title); }
+std::string NoteSession::BaseURL() const
+{
+    return U8(m_values.BaseURL);
+}
+std::string NoteSession::Folder() const
+{
+    return U8(m_values.Folder);
+}
+std::string NoteSession::Title() const
+{
+    return U8(m_values.Title);
+}
 
 std::string NoteSession::FolderToStore() const
 {
@@ -122,7 +131,18 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-bool SaveNoteSilently(ZelnoteAddDlgValues& values)
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+{
+    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+        return {};
+    std::string store = U8(values.FolderToStore);
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    return FolderLock(store + U8(values.PrevFolder));
+}
+
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
 {
     values.Success = false;
     try {
@@ -136,8 +156,16 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values)
         // The proposal goes into the page's title as well.
         rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
         NoteSaveProgress quiet;
-        if (!session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet).success)
+        const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);
+        if (!result.success) {
             DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
+            if (error)
+                *error = result.error;
+        }
+    } catch (const std::exception& e) {
+        DebugM::Log("TfrmAddNote.Doload");
+        if (error)
+            *error = e.what();
     } catch (...) {
         DebugM::Log("TfrmAddNote.Doload");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderLock.h"
 #include "NoteComposer.h"
 #include "NoteSaver.h"
 #include "ZelnotesValues.h"
@@ -21,7 +22,7 @@ public:
     std::string Folder() const;
     std::string FolderToStore() const; // ends in "/"
     std::string Title() const;
-    std::string CharSet() const;      // "unicode" when empty
+    std::string CharSet() const; // "unicode" when empty
 
     // The auto-append rules for the current mode: decides the appending state and loads the
     // previous body. Returns the title and folder the boxes show.
@@ -42,8 +43,8 @@ public:
 
     // Saves what document shows. title and folder are the boxes' texts; titleUnchanged tells whether
     // an existing note kept the title and folder it was loaded with.
-    NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments,
-                        bool interactive, bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
+    NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments, bool interactive,
+                        bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
 
 private:
     ZelnoteAddDlgValues& m_values;
@@ -52,5 +53,10 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values);
+// Success and the results land in values as after the dialog; *error says why it failed.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);
+
+// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
+// would each drop the other's capture. A silent capture holds this lock from before it reads the
+// previous note until its info block is written. Not held when the capture will not append.
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values);
