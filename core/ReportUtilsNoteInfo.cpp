@@ -184,8 +184,8 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
                 throw std::runtime_error(path + " is too large to rewrite");
             block =
                 WideStringToURF8(GenerateNodeXML(name, std::string(UnknownSiteTitle), "", "", RegionalFormats::Now()));
-            if (!block.empty())
-                addXMLInfoToHTML(path, block);
+            if (block.empty() || !addXMLInfoToHTML(path, block))
+                throw std::runtime_error("cannot write an info block into " + path);
         }
 
         info.Name = Utf::ToUtf16(name);

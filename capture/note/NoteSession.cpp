@@ -151,7 +151,18 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-bool SaveNoteSilently(ZelnoteAddDlgValues& values)
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+{
+    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+        return {};
+    std::string store = U8(values.FolderToStore);
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    return FolderLock(store + U8(values.PrevFolder));
+}
+
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
 {
     values.Success = false;
     try {
@@ -165,8 +176,16 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values)
         // The proposal goes into the page's title as well.
         rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
         NoteSaveProgress quiet;
-        if (!session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet).success)
+        const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);
+        if (!result.success) {
             DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
+            if (error)
+                *error = result.error;
+        }
+    } catch (const std::exception& e) {
+        DebugM::Log("TfrmAddNote.Doload");
+        if (error)
+            *error = e.what();
     } catch (...) {
         DebugM::Log("TfrmAddNote.Doload");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderLock.h"
 #include "NoteComposer.h"
 #include "NoteSaver.h"
 #include "ZelnotesValues.h"
@@ -69,5 +70,10 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values);
+// Success and the results land in values as after the dialog; *error says why it failed.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);
+
+// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
+// would each drop the other's capture. A silent capture holds this lock from before it reads the
+// previous note until its info block is written. Not held when the capture will not append.
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values);
