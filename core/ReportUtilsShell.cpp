@@ -3,6 +3,7 @@
 #include "DebugM.h"
 #include "HtmlDocument.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
@@ -154,16 +155,6 @@ std::string DesktopCommand(const std::string& extension)
     return command;
 }
 
-// True when inner lies in (or is) outer.
-bool IsWithin(const fs::path& inner, const fs::path& outer)
-{
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
-        if (i == inner.end() || *i != *o)
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::string GetDesktopFolder()
@@ -241,7 +232,7 @@ bool CopyWithShell(const std::string& source, const std::string& destination)
         from = fs::canonical(from);
         const fs::path target = fs::is_directory(to) ? to / from.filename() : to;
         if (fs::is_directory(from)) {
-            if (IsWithin(fs::weakly_canonical(target), from))
+            if (NoteStore::StaysInside(target, from, NoteStore::Containment::BelowOrAt))
                 return false;
             fs::create_directories(target);
             fs::copy(from, target,

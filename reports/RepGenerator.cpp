@@ -4,6 +4,7 @@
 #include "DebugM.h"
 #include "HtmlCharset.h"
 #include "HtmlText.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
@@ -121,13 +122,12 @@ bool StartsReference(const std::string& text, size_t at)
 // in front of it, so that the images show from a report written elsewhere.
 void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
 {
-    fs::path companion = notePath;
-    companion.replace_extension(".files");
+    const fs::path companion = NoteStore::CompanionFolder(notePath);
     std::error_code error;
     if (!fs::is_directory(companion, error))
         return;
     const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
-    const std::string name = notePath.stem().string() + ".files";
+    const std::string name = NoteStore::CompanionName(notePath.stem().string());
     for (char delimiter : {'/', '\\'}) {
         const std::string relative = name + delimiter;
         std::string out;

@@ -7,6 +7,7 @@
 #include "NoteCapture.h"
 #include "HtmlText.h"
 #include "NoteSession.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
@@ -107,16 +108,6 @@ std::string TextAsHtml(const std::string& text)
     return html;
 }
 
-bool StaysInsideStore(const std::string& folder)
-{
-    if (folder.empty() || folder.front() == '/')
-        return false;
-    for (const auto& part : fs::path(folder))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
-
 // Saves through the silent path, stores what a capture stores and prints the note's path.
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
@@ -124,10 +115,8 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
     NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved (see DEBUG.LOG with debug mode on)");
-    std::string store = options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
+    std::cout << NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title))
+              << "\n";
     return Command::Ok;
 }
 
@@ -213,7 +202,7 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
     values.Comments = Utf::ToUtf16(comments);

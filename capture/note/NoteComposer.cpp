@@ -1,5 +1,6 @@
 #include "NoteComposer.h"
 
+#include "NoteStore.h"
 #include "ReportUtils.h"
 #include "Utf.h"
 
@@ -56,8 +57,11 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
 
 std::string PreviousBody(PreviousNote& prev)
 {
-    const std::string path = prev.folderToStore + prev.folder + "/" + prev.title + ".html";
-    std::ifstream in(path, std::ios::binary);
+    const std::string path = NoteStore(prev.folderToStore).NotePath(prev.folder, prev.title);
+    std::ifstream in;
+    // The previous note's names come from the settings: only a note inside the store is read.
+    if (NoteStore::StaysInside(path, prev.folderToStore))
+        in.open(path, std::ios::binary);
     if (!in) {
         prev.title.clear();
         prev.folder.clear();
@@ -79,9 +83,10 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
 {
     // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
     std::string result = body;
-    const std::string absolute = "src=\"" + prev.folderToStore + prev.folder + "/" + prev.title + ".files/";
+    const std::string companion = NoteStore::CompanionName(prev.title);
+    const std::string absolute = "src=\"" + NoteStore(prev.folderToStore).FolderPath(prev.folder) + companion + "/";
     for (const char* separator : {"\\", "/"}) {
-        const std::string relative = Lower("src=\"" + prev.title + ".files" + separator);
+        const std::string relative = Lower("src=\"" + companion + separator);
         std::string lowered = Lower(result);
         std::string out;
         std::size_t from = 0;

@@ -5,6 +5,7 @@
 #include "Downloads.h"
 #include "MessageBox.h"
 #include "NotePage.h"
+#include "NoteStore.h"
 #include "ReportUtils.h"
 #include "Utf.h"
 
@@ -69,14 +70,6 @@ std::pair<std::string, std::string> LocalNameParts(const std::string& address)
     return {name, ext};
 }
 
-bool InsideFolder(const fs::path& file, const fs::path& folder)
-{
-    const auto f = fs::weakly_canonical(file).lexically_normal();
-    const auto d = fs::weakly_canonical(folder).lexically_normal();
-    const auto rel = f.lexically_relative(d);
-    return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
-}
-
 bool NonEmptyFile(const fs::path& path)
 {
     std::error_code ec;
@@ -112,7 +105,7 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
     if (pairs.empty() || content.empty())
         return content;
 
-    const fs::path companion = fs::path(folderPath) / (title + ".files");
+    const fs::path companion = fs::path(folderPath) / NoteStore::CompanionName(title);
     std::error_code ec;
     fs::create_directories(companion, ec);
 
@@ -143,9 +136,9 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
                 reserved[name] = it->absolute;
                 p.fetch = true;
             }
-            if (!InsideFolder(companion / name, companion))
+            if (!NoteStore::StaysInside(companion / name, companion))
                 throw std::runtime_error("image name outside the companion folder");
-            p.local = title + ".files/" + name;
+            p.local = NoteStore::CompanionName(title) + "/" + name;
             p.file = companion / name;
         } catch (...) {
             DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
@@ -238,18 +231,21 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
     m_errors = false;
     try {
         m_progress.Status("Saving (0%)...");
-        const std::string folderPath = request.folderToStore + request.folder + "/";
+        const NoteStore store(request.folderToStore);
+        const std::string folderPath = store.FolderPath(request.folder);
         std::string title = request.title;
         if (request.target == NoteSaveRequest::Target::FreeName) {
-            title = ReportUtils::MakeValidFileName(title);
+            title = NoteStore::NoteName(title);
             const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
             title = fs::path(free).stem().string();
         }
         result.wasAdded = request.target == NoteSaveRequest::Target::PreviousNote;
         result.title = title;
-        result.path = folderPath + title + ".html";
+        result.path = NoteStore::NoteFile(folderPath, title);
         if (title.empty() || !ReportUtils::IsValidFileName(title))
             throw std::runtime_error("the note has no usable title");
+        if (!NoteStore::StaysInside(result.path, store.Root()))
+            throw std::runtime_error("the note would lie outside the store");
 
         m_progress.Start(request.saveImages ? 17 : 7);
         m_progress.Status("Saving page...");

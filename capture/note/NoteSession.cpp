@@ -1,6 +1,7 @@
 #include "NoteSession.h"
 
 #include "DebugM.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -22,10 +23,7 @@ std::string NoteSession::Title() const { return U8(m_values.Title); }
 
 std::string NoteSession::FolderToStore() const
 {
-    std::string folder = U8(m_values.FolderToStore);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+    return NoteStore::WithTrailingSlash(U8(m_values.FolderToStore));
 }
 
 std::string NoteSession::CharSet() const
@@ -56,7 +54,7 @@ void NoteSession::UpdateNoteOptions()
 
 std::string NoteSession::ShownTitle() const
 {
-    return m_appending ? U8(m_values.PrevTitle) : ReportUtils::MakeValidFileName(Title());
+    return m_appending ? U8(m_values.PrevTitle) : NoteStore::NoteName(Title());
 }
 
 std::string NoteSession::ShownFolder() const
