@@ -2,17 +2,13 @@
 
 #include "ReportUtilsFileNames.h"
 #include "ReportUtilsText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char AsciiLowerChar(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The path with its links resolved as far as it exists, the rest taken lexically.
 bool Resolve(const fs::path& path, fs::path& resolved)
@@ -77,7 +73,7 @@ bool NoteStore::IsCompanionFolderName(std::string_view name)
         return false;
     const auto tail = name.substr(name.size() - CompanionExtension.size());
     return std::equal(tail.begin(), tail.end(), CompanionExtension.begin(),
-                      [](char a, char b) { return AsciiLowerChar(a) == b; });
+                      [](char a, char b) { return TextUtil::AsciiLower(a) == b; });
 }
 
 std::string NoteStore::NoteName(const std::string& title)

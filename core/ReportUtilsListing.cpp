@@ -5,6 +5,7 @@
 #include "NoteStore.h"
 #include "ReportUtilsInternal.h"
 #include "ReportUtilsText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace ReportUtils {
 namespace {
 
-using Internal::AsciiLower;
+using TextUtil::AsciiLower;
 using Internal::FileNamePart;
 using Internal::WithoutExtension;
 

@@ -9,6 +9,7 @@
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "TempReport.h"
+#include "TextUtil.h"
 #include "UriReference.h"
 #include "Utf.h"
 
@@ -48,23 +49,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
                                               [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
-// Every occurrence of placeholder replaced by value; the text is copied only when it holds one.
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value)
-{
-    size_t at = text.find(placeholder);
-    if (at == std::string::npos)
-        return;
-    std::string out;
-    out.reserve(text.size() + value.size());
-    size_t start = 0;
-    for (; at != std::string::npos; at = text.find(placeholder, start)) {
-        out.append(text, start, at - start);
-        out += value;
-        start = at + placeholder.size();
-    }
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
-}
+using TextUtil::ReplaceAll;
 
 std::string Escaped(const std::string& value)
 {

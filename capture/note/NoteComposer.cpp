@@ -2,6 +2,7 @@
 
 #include "NoteStore.h"
 #include "ReportUtils.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -12,17 +13,7 @@
 
 namespace NoteComposer {
 namespace {
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+using TextUtil::ReplaceAll;
 } // namespace
 
 const char* AutoAppendCaption(int mode)
@@ -86,8 +77,8 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
     const std::string companion = NoteStore::CompanionName(prev.title);
     const std::string absolute = "src=\"" + NoteStore(prev.folderToStore).FolderPath(prev.folder) + companion + "/";
     for (const char* separator : {"\\", "/"}) {
-        const std::string relative = Lower("src=\"" + companion + separator);
-        std::string lowered = Lower(result);
+        const std::string relative = TextUtil::AsciiLower("src=\"" + companion + separator);
+        std::string lowered = TextUtil::AsciiLower(result);
         std::string out;
         std::size_t from = 0;
         for (std::size_t p = lowered.find(relative); p != std::string::npos; p = lowered.find(relative, p + relative.size())) {

@@ -7,6 +7,7 @@
 #include "NotePage.h"
 #include "NoteStore.h"
 #include "ReportUtils.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -33,13 +34,7 @@ void AddPair(std::vector<Pair>& pairs, std::string written, std::string absolute
         pairs.push_back({std::move(written), std::move(absolute)});
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return;
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-}
+using TextUtil::ReplaceAll;
 
 // An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
 void ReplaceAttribute(std::string& content, const std::string& written, const std::string& value)
