@@ -57,11 +57,7 @@ std::optional<Page> Fetch(const std::string& url, std::string& error)
     TDownloads downloads;
     TDownloadItem& item = downloads.Add();
     item.URL = url;
-    bool finished = false;
-    downloads.FinishedEvent = [&finished] { finished = true; };
-    downloads.Start();
-    while (!finished)
-        g_main_context_iteration(nullptr, TRUE);
+    downloads.RunUntilFinished();
     if (item.State != TDownloadItem::StateDone) {
         error = url + ": " + item.ErrorText;
         return std::nullopt;

@@ -165,17 +165,7 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
-        bool finished = false;
-        downloads.FinishedEvent = [&finished] { finished = true; };
-        downloads.Start();
-        // Every event of the run, the end included, wakes this loop: no polling delay per image.
-        while (!finished) {
-            g_main_context_iteration(nullptr, TRUE);
-            if (m_progress.Cancelled()) {
-                downloads.Stop();
-                break;
-            }
-        }
+        downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         for (auto& [item, p] : fetching) {
             if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
                 AtomicFile::Write(p->file, item->Data, nullptr, AtomicFile::Flush::No))
