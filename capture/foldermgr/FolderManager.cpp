@@ -237,7 +237,7 @@ std::string FolderManager::GetNodePath(const FolderNode* node) const
 std::string FolderManager::NodeDirectory(const FolderNode& node) const
 {
     const std::string path = GetNodePath(&node);
-    return path.empty() ? m_folderToStore : m_folderToStore + path + "/";
+    return path.empty() ? m_folderToStore : NoteStore(m_folderToStore).FolderPath(path);
 }
 
 std::string FolderManager::GetLastFolderInTree()

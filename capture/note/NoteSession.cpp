@@ -74,7 +74,7 @@ std::string NoteSession::FirstContent() const
 std::string NoteSession::ShownPage(const std::string& content) const
 {
     // An existing note resolves its companion folder from its own folder; a capture from its page.
-    std::string base = m_values.NewNote ? BaseURL() : "file://" + FolderToStore() + Folder() + "/";
+    std::string base = m_values.NewNote ? BaseURL() : "file://" + NoteStore(FolderToStore()).FolderPath(Folder());
     return NoteComposer::ShownPage(Title(), CharSet(), base, content);
 }
 
