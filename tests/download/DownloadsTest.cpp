@@ -96,8 +96,8 @@ struct EventLog {
             [](void* data, TDownloadItem& item) {
                 auto& log = *static_cast<EventLog*>(data);
                 std::lock_guard guard(log.lock);
-                log.events.push_back({item.State, item.Percent, item.Size,
-                                      std::this_thread::get_id() == log.mainThread, Clock::now()});
+                log.events.push_back(
+                    {item.State, item.Percent, item.Size, std::this_thread::get_id() == log.mainThread, Clock::now()});
             },
             this);
     }
@@ -163,7 +163,11 @@ TEST_F(Downloads, StatusOtherThan200FailsWithItsText)
     const struct {
         int status;
         const char* text;
-    } cases[] = {{404, "File not found"}, {403, "Access forbidden"}, {500, "Server error"}, {410, "Gone"}, {418, "HTTP Error: 418"}};
+    } cases[] = {{404, "File not found"},
+                 {403, "Access forbidden"},
+                 {500, "Server error"},
+                 {410, "Gone"},
+                 {418, "HTTP Error: 418"}};
     TDownloads downloads;
     std::vector<TDownloadItem*> items;
     for (const auto& c : cases)
@@ -233,9 +237,9 @@ TEST_F(Downloads, DirectConnectionUnlessAProxyIsNamed)
         std::string url;
     };
     const Case cases[] = {
-        {false, false, Server().Url("/headers")},              // the environment's proxy is ignored
-        {true, false, Server().Url("/headers")},               // ... unless the defaults are kept
-        {false, true, "http://vellumry.invalid/headers"},      // the named proxy with its credentials
+        {false, false, Server().Url("/headers")},         // the environment's proxy is ignored
+        {true, false, Server().Url("/headers")},          // ... unless the defaults are kept
+        {false, true, "http://vellumry.invalid/headers"}, // the named proxy with its credentials
     };
     // Options are the collection's, so each case gets a run of its own.
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -298,8 +302,9 @@ TEST_F(Downloads, ProgressEventsAreDroppedWhileOneIsPending)
     downloads.Start();
     // Serve the start events, then leave the main thread busy for a while.
     const auto deadline = Clock::now() + 10s;
-    while ((a.State != TDownloadItem::StateRunning || b.State != TDownloadItem::StateRunning || log.events.size() < 2) &&
-           Clock::now() < deadline) {
+    while (
+        (a.State != TDownloadItem::StateRunning || b.State != TDownloadItem::StateRunning || log.events.size() < 2) &&
+        Clock::now() < deadline) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         std::this_thread::sleep_for(1ms);
@@ -582,7 +587,11 @@ TEST_F(Downloads, ContentTypeFilterAndRejectList)
         {"image/png", "IMAGE/PNG", true, {}, ""},
         {"text/html", "image/png", true, {}, "Content type text/html is not image/png"},
         {"text/html", "image/png", false, {}, ""},
-        {"text/html; charset=utf-8", "", true, {"image/svg", "TEXT/"}, "Content type text/html; charset=utf-8 is rejected"},
+        {"text/html; charset=utf-8",
+         "",
+         true,
+         {"image/svg", "TEXT/"},
+         "Content type text/html; charset=utf-8 is rejected"},
         {"image/gif", "", true, {"image/svg", "text/"}, ""},
         // The filter wins over the reject list.
         {"text/plain", "text/plain", true, {"text/"}, ""},
@@ -726,4 +735,74 @@ TEST(DownloadsOffline, NotConnectedFailsAtOnce)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A server that sends a byte now and then is never silent, yet never done: the rate decides.
+TEST_F(Downloads, TrickleBelowTheMinimumRateFails)
+{
+    TDownloads downloads;
+    downloads.Options.LowSpeedLimit = 64;
+    downloads.Options.LowSpeedTime = 1;
+    TDownloadItem& trickle = AddUrl(downloads, Server().Url("/data/100000?chunk=1&delay=200"));
+    TDownloadItem& brisk = AddUrl(downloads, Server().Url("/data/300000"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(trickle.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(trickle.ErrorCode, 12002);
+    EXPECT_EQ(trickle.ErrorText, "Timeout");
+    EXPECT_LT(trickle.Size, 100000);
+    EXPECT_EQ(brisk.State, TDownloadItem::StateDone);
+    EXPECT_EQ(brisk.Size, 300000);
+}
+
+// A run ends by its deadline whatever its servers do: a steady slow transfer and a silent server
+// fail with "Timeout", and an item still waiting for a worker fails without being fetched.
+TEST_F(Downloads, RunEndsByItsDeadline)
+{
+    TDownloads downloads;
+    downloads.WorkerCount = 2;
+    downloads.TimeLimit = 1s;
+    downloads.Options.LowSpeedLimit = 0;
+    TDownloadItem& slow = AddUrl(downloads, Server().Url("/data/1000000?chunk=1000&delay=50"));
+    TDownloadItem& silent = AddUrl(downloads, Server().Url("/silent"));
+    TDownloadItem& waiting = AddUrl(downloads, Server().Url("/data/10"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (TDownloadItem* item : {&slow, &silent, &waiting}) {
+        EXPECT_EQ(item->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(item->ErrorText, "Timeout");
+    }
+    EXPECT_GT(slow.Size, 0);
+    EXPECT_EQ(waiting.Size, 0);
+}
+
+// Saved to a file, an answer never sits in memory: it is in its file when the item is done, and a
+// failed item leaves neither the file nor a temporary one behind.
+TEST_F(Downloads, BodyGoesToItsFileAsItArrives)
+{
+    const auto folder = TestEnvironment::Root() / "saved";
+    std::filesystem::create_directories(folder);
+    TDownloads downloads;
+    TDownloadItem& picture = AddUrl(downloads, Server().Url("/data/200000?chunk=4096"));
+    picture.FileName = (folder / "picture.png").string();
+    picture.SaveToFile = true;
+    TDownloadItem& missing = AddUrl(downloads, Server().Url("/status/404"));
+    missing.FileName = (folder / "missing.png").string();
+    missing.SaveToFile = true;
+    TDownloadItem& cut = AddUrl(downloads, Server().Url("/data/3000000"));
+    cut.FileName = (folder / "cut.png").string();
+    cut.SaveToFile = true;
+    downloads.MaxDataSize = 1 << 20;
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    EXPECT_EQ(picture.State, TDownloadItem::StateDone);
+    EXPECT_TRUE(picture.Data.empty());
+    EXPECT_EQ(picture.Size, 200000);
+    const std::string written = TestEnvironment::ReadFile(folder / "picture.png");
+    EXPECT_EQ(written.size(), 200000u);
+    EXPECT_TRUE(IsPattern(written));
+    EXPECT_EQ(missing.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(cut.State, TDownloadItem::StateFailed);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"picture.png"});
 }
