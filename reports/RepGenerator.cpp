@@ -254,7 +254,7 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
             ReplaceAll(text, "#HEADER_TIME#", Escaped(time));
             return text;
         };
-        m_filledHeader = fill(m_header);
+        m_filledHeader = HtmlText::WithScriptPolicy(fill(m_header));
         m_filledFooter = fill(m_footer);
         m_noteTemplate = m_note.Text();
         return true;
@@ -591,6 +591,8 @@ bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) c
     };
     if (m_header.found)
         emit(m_filledHeader);
+    else
+        emit(HtmlText::ScriptPolicyMeta);
     if (!NoteOnly) {
         if (TocPos == 0)
             list(m_tocHead, m_tocItems, m_tocTail);

@@ -271,7 +271,7 @@ int Add(const std::vector<std::string>& args)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
     if (page->text) {
-        const std::string text = HtmlCharset::ToUtf8(page->bytes, charset.value_or(page->charset));
+        const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
         values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
     } else {

@@ -96,6 +96,7 @@ void TDownloads::Start()
         m_stopping = false;
         m_removals.clear();
         m_runStart = std::chrono::steady_clock::now();
+        m_deadline = TimeLimit.count() > 0 ? m_runStart + TimeLimit : std::chrono::steady_clock::time_point::max();
     }
     {
         std::lock_guard lock(m_runLock);
@@ -188,7 +189,8 @@ bool TDownloads::WorkerEnded()
 void TDownloads::RemoveQueuedItems()
 {
     for (TDownloadItem* removal : m_removals) {
-        auto found = std::find_if(m_items.begin(), m_items.end(), [removal](const auto& item) { return item.get() == removal; });
+        auto found =
+            std::find_if(m_items.begin(), m_items.end(), [removal](const auto& item) { return item.get() == removal; });
         if (found == m_items.end())
             continue;
         if (found - m_items.begin() <= m_cursor)

@@ -398,12 +398,14 @@ public:
         if (!m_Cell.empty() || !m_RowCells.empty())
             EndRow();
         CloseTable();
-        std::string html = "<html><head><style type=\"text/css\">\nbody { font-family: '" +
-                           CssFontName(m_Options.DefaultFontName) + "'; font-size: " +
-                           std::to_string(m_Options.DefaultFontSize) + "pt; }\n</style></head><body>\n";
+        // The default font stays on the converted block: a style sheet for the body would restyle
+        // every page the note is shown in (reports gather many notes in one page).
+        std::string html = "<html><head></head><body>\n<div style=\"font-family:'" +
+                           CssFontName(m_Options.DefaultFontName) + "'; font-size:" +
+                           std::to_string(m_Options.DefaultFontSize) + "pt;\">\n";
         html.reserve(html.size() + m_Body.size() + 32);
         html += m_Body;
-        html += "</body></html>\n";
+        html += "</div></body></html>\n";
         return html;
     }
 

@@ -1,5 +1,7 @@
 #include "NoteComposer.h"
 
+#include "HtmlCharset.h"
+#include "HtmlText.h"
 #include "NoteStore.h"
 #include "ReportUtils.h"
 #include "TextUtil.h"
@@ -36,7 +38,8 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
 {
     switch (mode) {
     case AppendPerServer:
-        return strcasecmp(ReportUtils::GetShortURL(prevBaseUrl).c_str(), ReportUtils::GetShortURL(baseUrl).c_str()) == 0;
+        return strcasecmp(ReportUtils::GetShortURL(prevBaseUrl).c_str(), ReportUtils::GetShortURL(baseUrl).c_str()) ==
+               0;
     case AppendPerPage:
         return strcasecmp(prevBaseUrl.c_str(), baseUrl.c_str()) == 0;
     case AppendAlways:
@@ -81,7 +84,8 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
         std::string lowered = TextUtil::AsciiLower(result);
         std::string out;
         std::size_t from = 0;
-        for (std::size_t p = lowered.find(relative); p != std::string::npos; p = lowered.find(relative, p + relative.size())) {
+        for (std::size_t p = lowered.find(relative); p != std::string::npos;
+             p = lowered.find(relative, p + relative.size())) {
             out.append(result, from, p - from);
             out += absolute;
             from = p + relative.size();
@@ -95,11 +99,16 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
 std::string ShownPage(const std::string& title, const std::string& charset, const std::string& baseHref,
                       const std::string& content)
 {
-    std::string page = "<HTML><HEAD><TITLE>" + title + "</TITLE>";
-    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + (charset.empty() ? "unicode" : charset) + "\">";
+    // The page's own title, charset and address are outside data: escaped, they stay values.
+    std::string shownCharset = charset.empty() ? "unicode" : charset;
+    // The text handed over is UTF-8; a charset that is no superset of ASCII cannot be what it is in.
+    if (!HtmlCharset::IsAsciiCompatible(shownCharset))
+        shownCharset = "utf-8";
+    std::string page = "<HTML><HEAD><TITLE>" + HtmlText::Escape(title) + "</TITLE>";
+    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + HtmlText::Escape(shownCharset) + "\">";
     page += "<BASE TARGET=\"_TOP\">";
     if (!baseHref.empty())
-        page += "<BASE HREF=\"" + baseHref + "\">";
+        page += "<BASE HREF=\"" + HtmlText::Escape(baseHref) + "\">";
     page += "</HEAD><BODY>" + content + "</BODY></HTML>";
     return page;
 }

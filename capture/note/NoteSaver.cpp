@@ -173,14 +173,17 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         }
         TDownloadItem& item = downloads.Add();
         item.URL = p.pair->absolute;
+        // Each picture goes to its file as it arrives: a page of many large pictures is never held
+        // in memory.
+        item.FileName = p.file.string();
+        item.SaveToFile = true;
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
         makeCompanion();
         downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         for (auto& [item, p] : fetching) {
-            if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
-                AtomicFile::Write(p->file, item->Data, nullptr, AtomicFile::Flush::No))
+            if (item->State == TDownloadItem::StateDone && NonEmptyFile(p->file))
                 continue;
             p->local.clear();
         }
