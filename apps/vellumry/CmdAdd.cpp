@@ -1,15 +1,16 @@
 #include "CmdAdd.h"
 #include "Command.h"
-#include "QuinotesDropTarget.h"
-#include "Ui.h"
 #include "Downloads.h"
 #include "HtmlCharset.h"
-#include "NoteCapture.h"
 #include "HtmlText.h"
+#include "NoteCapture.h"
 #include "NoteSession.h"
 #include "OfflineDocument.h"
+#include "QuinotesDropTarget.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
+#include "StorePaths.h"
+#include "Ui.h"
 #include "Utf.h"
 
 #include <filesystem>
@@ -107,16 +108,6 @@ std::string TextAsHtml(const std::string& text)
     return html;
 }
 
-bool StaysInsideStore(const std::string& folder)
-{
-    if (folder.empty() || folder.front() == '/')
-        return false;
-    for (const auto& part : fs::path(folder))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
-
 // Saves through the silent path, stores what a capture stores and prints the note's path.
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
@@ -127,7 +118,14 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
     std::string store = options.FolderToStore;
     if (!store.empty() && store.back() != '/')
         store += '/';
-    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
+    const std::string note = Utf::ToUtf8(values.Folder) + "/" + Utf::ToUtf8(values.Title) + ".html";
+    // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
+    if (values.WasAdded)
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
+                  << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
+    else
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
+    std::cout << store << note << "\n";
     return Command::Ok;
 }
 
@@ -158,7 +156,10 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 int Add(const std::vector<std::string>& args)
 {
     TOptions& options = Options();
-    options.Load();
+    // Capturing with settings that could not be read would save into the wrong place and store the
+    // defaults over the user's values.
+    if (!options.Load())
+        return Command::Fail("add: " + Command::UnreadSettings(options));
     ZelnoteAddDlgValues values;
     NoteCapture::FillFromSettings(values, options);
 
@@ -213,7 +214,7 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
+    if (!StorePaths::IsStoreFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
     values.Comments = Utf::ToUtf16(comments);
