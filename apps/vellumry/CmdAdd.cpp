@@ -165,6 +165,12 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
         NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
+    // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
+    if (values.WasAdded)
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
+                  << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
+    else
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
     std::cout << path << "\n";
     return Command::Ok;
 }
@@ -203,7 +209,10 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 int Add(const std::vector<std::string>& args)
 {
     TOptions& options = Options();
-    options.Load();
+    // Capturing with settings that could not be read would save into the wrong place and store the
+    // defaults over the user's values.
+    if (!options.Load())
+        return Command::Fail("add: " + Command::UnreadSettings(options));
     ZelnoteAddDlgValues values;
     NoteCapture::FillFromSettings(values, options);
 
