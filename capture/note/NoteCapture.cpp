@@ -1,6 +1,7 @@
 #include "NoteCapture.h"
 
 #include "DebugM.h"
+#include "FolderLock.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -40,6 +41,8 @@ bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool add
         if (!store.empty() && store.back() != '/')
             store += '/';
         const std::string folder = Utf::ToUtf8(values.Folder);
+        // The block is rewritten from the note as it is now, while no other capture appends to it.
+        const FolderLock lock(store + folder);
         infoWritten = ReportUtils::SaveNodeToXML(store + folder + "/" + Utf::ToUtf8(values.Title) + ".html",
                                                  Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
                                                  Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
