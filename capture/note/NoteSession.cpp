@@ -68,6 +68,26 @@ void NoteSession::UpdateNoteOptions()
     }
 }
 
+NoteViewSwitch NoteSession::SwitchView(int currentView, int requestedView, bool composedAppending) const
+{
+    NoteViewSwitch change;
+    change.First = currentView < 0 || requestedView == 0;
+    change.Target = requestedView == 0 ? 1 : requestedView;
+    const bool decisionChanged = composedAppending != m_appending;
+    if (!change.First && change.Target == currentView && !decisionChanged) {
+        change.Compose = false;
+        return change;
+    }
+    if (change.First || decisionChanged)
+        change.Take = NoteViewSwitch::Body::Capture;
+    // Leaving the plain-text view, or going to the pictures, takes the body back from the editor;
+    // coming back from the pictures shows the body taken before them.
+    else if ((currentView == 2 && change.Target == 1) || (currentView == 1 && change.Target == 2) ||
+             (currentView <= 2 && change.Target == 3))
+        change.Take = NoteViewSwitch::Body::Editor;
+    return change;
+}
+
 std::string NoteSession::ShownTitle() const
 {
     return m_appending ? U8(m_values.PrevTitle) : ReportUtils::MakeValidFileName(Title());

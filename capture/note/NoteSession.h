@@ -7,6 +7,19 @@
 #include <memory>
 #include <string>
 
+// What a request to show one of the dialog's views does.
+struct NoteViewSwitch {
+    enum class Body {
+        Keep,    // the note's body as last taken
+        Capture, // the first composition's content, for a new append decision
+        Editor,  // what the editor shows now, so edits made in it are kept
+    };
+    bool Compose = true; // false when the view asked for is shown already
+    bool First = false;  // the first composition: the title proposal and the edit mode follow it
+    int Target = 1;      // 1 HTML, 2 Plain text, 3 Images only
+    Body Take = Body::Keep;
+};
+
 // One run of the note dialog without its window: the values handed in by the dialog object, the
 // append decision, the page shown for each view, the title proposal and the save, and the results
 // written back. The window (or the silent path) drives it and shows what it says.
@@ -31,6 +44,10 @@ public:
     // What the title and folder boxes show after the rules ran.
     std::string ShownTitle() const;
     std::string ShownFolder() const;
+
+    // Showing requestedView (0: the first composition) while currentView (-1: none yet) shows the
+    // body composed under the append decision composedAppending.
+    NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
     // The content of the first composition and the page that shows it.
     std::string FirstContent() const;
