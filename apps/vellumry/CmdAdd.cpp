@@ -1,16 +1,16 @@
 #include "CmdAdd.h"
 #include "Command.h"
+#include "QuinotesDropTarget.h"
+#include "Ui.h"
 #include "Downloads.h"
 #include "HtmlCharset.h"
-#include "HtmlText.h"
 #include "NoteCapture.h"
+#include "HtmlText.h"
 #include "NoteSession.h"
 #include "NoteStore.h"
 #include "OfflineDocument.h"
-#include "QuinotesDropTarget.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
-#include "Ui.h"
 #include "Utf.h"
 
 #include <filesystem>
@@ -152,12 +152,8 @@ std::string TextAsHtml(const std::string& text)
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
     std::string error;
-    bool infoWritten = false;
-    {
-        const FolderLock appending = LockPreviousNoteFolder(values);
-        SaveNoteSilently(values, &error);
-        infoWritten = NoteCapture::StoreResults(values, options, true);
-    }
+    SaveNoteSilently(values, &error);
+    const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
