@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "FileFormats.h"
+#include "FileIo.h"
 #include "FileMasks.h"
 #include "IBTSyncObject.h"
 #include "RegionalFormats.h"
@@ -45,22 +46,6 @@ public:
 private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
-};
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 struct DirCloser {
@@ -277,7 +262,7 @@ private:
         const Format format = m_run.useFileFormats ? FileFormats::FormatOf(m_name) : Format::Unknown;
         if (m_run.useFileFormats && format != Format::Html && format != Format::Sound)
             return false;
-        FileHandle file(::openat(dirFd, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        FileIo::FileHandle file(::openat(dirFd, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (file.Get() < 0)
             return false;
 
@@ -344,12 +329,9 @@ private:
         char* data = m_file.Reserve(capacity);
         size = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, data + size, capacity - size);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = FileIo::ReadSome(fd, data + size, capacity - size);
+            if (got < 0)
                 return false;
-            }
             size += static_cast<std::size_t>(got);
             if (got == 0 || size < capacity)
                 return true; // a short read of a regular file is its end

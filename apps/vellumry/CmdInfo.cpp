@@ -3,7 +3,11 @@
 #include "RegionalFormats.h"
 #include "ReportUtilsStore.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 int Info(const std::vector<std::string>& args)
@@ -23,6 +27,15 @@ int Info(const std::vector<std::string>& args)
 
     ReportUtils::NodeInfo info;
     if (!ReportUtils::LoadNodeFromFile(path, info, create)) {
+        std::error_code ec;
+        if (create && std::filesystem::is_regular_file(path, ec)) {
+            // The block is written through a new file beside the note, so the folder must take one.
+            const auto folder = std::filesystem::path(path).parent_path();
+            std::string cause = "see DEBUG.LOG with debug mode on";
+            if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+                cause = std::strerror(errno);
+            return Command::Fail("info: cannot write an info block into \"" + path + "\": " + cause);
+        }
         std::cerr << "vellumry: info: \"" << path << "\" is no folder or note with an info block\n";
         return Command::NotFound;
     }

@@ -32,16 +32,18 @@ void FillFromSettings(ZelnoteAddDlgValues& values, const TOptions& options)
     values.PrevBaseURL = Utf::ToUtf16(options.PrevBaseURL);
 }
 
-void StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder)
+bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder)
 {
+    bool infoWritten = true;
     if (values.Success) {
         std::string store = Utf::ToUtf8(values.FolderToStore);
         if (!store.empty() && store.back() != '/')
             store += '/';
         const std::string folder = Utf::ToUtf8(values.Folder);
-        ReportUtils::SaveNodeToXML(store + folder + "/" + Utf::ToUtf8(values.Title) + ".html", Utf::ToUtf8(values.Title),
-                                   Utf::ToUtf8(values.RefTitle), Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
-                                   Utf::ToUtf8(values.Comments));
+        infoWritten = ReportUtils::SaveNodeToXML(store + folder + "/" + Utf::ToUtf8(values.Title) + ".html",
+                                                 Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
+                                                 Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
+                                                 Utf::ToUtf8(values.Comments));
         options.DefFolder = folder;
         options.ConfirmAddNote = values.ConfirmAddNote;
         options.PrevFolder = Utf::ToUtf8(values.PrevFolder);
@@ -52,6 +54,7 @@ void StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool add
     }
     options.AutoAppendNoteMode = static_cast<TAutoAppendNoteMode>(values.AutoAppendNoteMode & 3);
     options.Save();
+    return infoWritten;
 }
 
 void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& v)

@@ -9,10 +9,14 @@
 #include "Utf.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <glib.h>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -114,7 +118,12 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
 
     const fs::path companion = fs::path(folderPath) / (title + ".files");
     std::error_code ec;
-    fs::create_directories(companion, ec);
+    // Made only when a picture is about to be stored, and removed again when none was.
+    bool madeCompanion = false;
+    const auto makeCompanion = [&] {
+        if (!madeCompanion && !fs::is_directory(companion, ec))
+            madeCompanion = fs::create_directories(companion, ec);
+    };
 
     // First decide every local name, walking from the last pair to the first as the names are
     // handed out; then fetch what has to be fetched, all at once; then relink.
@@ -135,8 +144,8 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
             const std::string suffix = ext.empty() ? "" : "." + ext;
             std::string name = stem + suffix;
             const auto promised = reserved.find(name);
-            const bool reuse = promised != reserved.end() ? promised->second == it->absolute
-                                                           : NonEmptyFile(companion / name);
+            const bool reuse =
+                promised != reserved.end() ? promised->second == it->absolute : NonEmptyFile(companion / name);
             if (!reuse) {
                 for (int n = 1; fs::exists(companion / name) || reserved.count(name); ++n)
                     name = stem + "-" + std::to_string(n) + suffix;
@@ -165,8 +174,11 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         if (strcasecmp(parts.Protocol.c_str(), "file") == 0) {
             if (request.pageIsLocal) {
                 const std::string source = ReportUtils::HTTPDecode(parts.Path);
-                if (fs::is_regular_file(source, ec) && fs::copy_file(source, p.file, fs::copy_options::overwrite_existing, ec))
-                    continue;
+                if (fs::is_regular_file(source, ec)) {
+                    makeCompanion();
+                    if (fs::copy_file(source, p.file, fs::copy_options::overwrite_existing, ec))
+                        continue;
+                }
             }
             p.fetch = false; // keeps its address
             p.local.clear();
@@ -177,6 +189,7 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
+        makeCompanion();
         bool finished = false;
         downloads.FinishedEvent = [&finished] { finished = true; };
         downloads.Start();
@@ -212,21 +225,23 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         if (done * 10 / static_cast<int>(plan.size()) != (done - 1) * 10 / static_cast<int>(plan.size()))
             m_progress.Step();
     }
+    if (madeCompanion && fs::is_empty(companion, ec))
+        fs::remove(companion, ec);
     return content;
 }
 
-bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page)
+bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
+                           std::string& error)
 {
     for (;;) {
-        std::string error;
         if (AtomicFile::Write(path, page, &error))
             return true;
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)
             return false;
-        const int answer = MessageBox(request.owner,
-                                      "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!",
-                                      "Error", MB_RETRYCANCEL | MB_ICONERROR);
+        const int answer = MessageBox(
+            request.owner, "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!", "Error",
+            MB_RETRYCANCEL | MB_ICONERROR);
         if (answer != IDRETRY)
             return false;
     }
@@ -236,14 +251,46 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 {
     NoteSaveResult result;
     m_errors = false;
+    // A name taken for a new note is given back when the note is not saved after all.
+    std::string reserved;
+    struct GiveBack {
+        std::string& path;
+        ~GiveBack()
+        {
+            struct stat st {};
+            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                ::unlink(path.c_str());
+        }
+    } giveBack{reserved};
     try {
         m_progress.Status("Saving (0%)...");
         const std::string folderPath = request.folderToStore + request.folder + "/";
+        std::error_code ec;
+        if (!fs::create_directories(folderPath, ec) && ec) {
+            result.error = "cannot make the folder " + folderPath + ": " + ec.message();
+            return result;
+        }
         std::string title = request.title;
         if (request.target == NoteSaveRequest::Target::FreeName) {
+            // The name is taken by creating the file, so that a process saving a note of the same
+            // title at the same moment takes the next one instead of overwriting this one.
             title = ReportUtils::MakeValidFileName(title);
-            const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
-            title = fs::path(free).stem().string();
+            for (;;) {
+                const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
+                if (free.empty()) {
+                    result.error = "no free name for " + folderPath + title + ".html";
+                    return result;
+                }
+                if (const int failure = AtomicFile::CreateNew(free); failure != EEXIST) {
+                    if (failure != 0) {
+                        result.error = "cannot write " + free + ": " + std::strerror(failure);
+                        return result;
+                    }
+                    reserved = free;
+                    title = fs::path(free).stem().string();
+                    break;
+                }
+            }
         }
         result.wasAdded = request.target == NoteSaveRequest::Target::PreviousNote;
         result.title = title;
@@ -272,23 +319,29 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 
         if (content.empty()) {
             // Yes writes the note with an empty body; any other answer, and a silent save, writes nothing.
-            const bool confirmed = request.interactive &&
-                                   MessageBox(request.owner, "Do you really want to save empty note?", "Confirm save",
-                                              MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
-            if (!confirmed)
+            const bool confirmed =
+                request.interactive && MessageBox(request.owner, "Do you really want to save empty note?",
+                                                  "Confirm save", MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+            if (!confirmed) {
+                if (!request.interactive)
+                    result.error = "the note would be empty";
                 return result;
+            }
         }
         if (m_progress.Cancelled())
             return result;
 
-        std::error_code ec;
-        fs::create_directories(folderPath, ec);
         m_progress.Step();
         const std::string page = NotePage::Build(request.baseUrl, title, request.charset, content);
-        if (!WritePage(request, result.path, page))
+        if (!WritePage(request, result.path, page, result.error))
             return result;
         m_progress.Step();
         result.success = true;
+        reserved.clear();
+    } catch (const std::exception& e) {
+        DebugM::Log("TfrmAddNote.DoSave");
+        result.error = e.what();
+        m_errors = true;
     } catch (...) {
         DebugM::Log("TfrmAddNote.DoSave");
         m_errors = true;

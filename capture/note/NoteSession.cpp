@@ -16,9 +16,18 @@ std::string U8(const std::u16string& text)
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
 
-std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
-std::string NoteSession::Folder() const { return U8(m_values.Folder); }
-std::string NoteSession::Title() const { return U8(m_values.Title); }
+std::string NoteSession::BaseURL() const
+{
+    return U8(m_values.BaseURL);
+}
+std::string NoteSession::Folder() const
+{
+    return U8(m_values.Folder);
+}
+std::string NoteSession::Title() const
+{
+    return U8(m_values.Title);
+}
 
 std::string NoteSession::FolderToStore() const
 {
@@ -52,6 +61,26 @@ void NoteSession::UpdateNoteOptions()
     } catch (...) {
         DebugM::Log("TfrmAddNote.UpdateNoteOptions");
     }
+}
+
+NoteViewSwitch NoteSession::SwitchView(int currentView, int requestedView, bool composedAppending) const
+{
+    NoteViewSwitch change;
+    change.First = currentView < 0 || requestedView == 0;
+    change.Target = requestedView == 0 ? 1 : requestedView;
+    const bool decisionChanged = composedAppending != m_appending;
+    if (!change.First && change.Target == currentView && !decisionChanged) {
+        change.Compose = false;
+        return change;
+    }
+    if (change.First || decisionChanged)
+        change.Take = NoteViewSwitch::Body::Capture;
+    // Leaving the plain-text view, or going to the pictures, takes the body back from the editor;
+    // coming back from the pictures shows the body taken before them.
+    else if ((currentView == 2 && change.Target == 1) || (currentView == 1 && change.Target == 2) ||
+             (currentView <= 2 && change.Target == 3))
+        change.Take = NoteViewSwitch::Body::Editor;
+    return change;
 }
 
 std::string NoteSession::ShownTitle() const
@@ -122,7 +151,18 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-bool SaveNoteSilently(ZelnoteAddDlgValues& values)
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+{
+    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+        return {};
+    std::string store = U8(values.FolderToStore);
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    return FolderLock(store + U8(values.PrevFolder));
+}
+
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
 {
     values.Success = false;
     try {
@@ -136,8 +176,16 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values)
         // The proposal goes into the page's title as well.
         rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
         NoteSaveProgress quiet;
-        if (!session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet).success)
+        const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);
+        if (!result.success) {
             DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
+            if (error)
+                *error = result.error;
+        }
+    } catch (const std::exception& e) {
+        DebugM::Log("TfrmAddNote.Doload");
+        if (error)
+            *error = e.what();
     } catch (...) {
         DebugM::Log("TfrmAddNote.Doload");
     }

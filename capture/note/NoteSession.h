@@ -1,11 +1,25 @@
 #pragma once
 
+#include "FolderLock.h"
 #include "NoteComposer.h"
 #include "NoteSaver.h"
 #include "ZelnotesValues.h"
 
 #include <memory>
 #include <string>
+
+// What a request to show one of the dialog's views does.
+struct NoteViewSwitch {
+    enum class Body {
+        Keep,    // the note's body as last taken
+        Capture, // the first composition's content, for a new append decision
+        Editor,  // what the editor shows now, so edits made in it are kept
+    };
+    bool Compose = true; // false when the view asked for is shown already
+    bool First = false;  // the first composition: the title proposal and the edit mode follow it
+    int Target = 1;      // 1 HTML, 2 Plain text, 3 Images only
+    Body Take = Body::Keep;
+};
 
 // One run of the note dialog without its window: the values handed in by the dialog object, the
 // append decision, the page shown for each view, the title proposal and the save, and the results
@@ -21,7 +35,7 @@ public:
     std::string Folder() const;
     std::string FolderToStore() const; // ends in "/"
     std::string Title() const;
-    std::string CharSet() const;      // "unicode" when empty
+    std::string CharSet() const; // "unicode" when empty
 
     // The auto-append rules for the current mode: decides the appending state and loads the
     // previous body. Returns the title and folder the boxes show.
@@ -31,6 +45,10 @@ public:
     // What the title and folder boxes show after the rules ran.
     std::string ShownTitle() const;
     std::string ShownFolder() const;
+
+    // Showing requestedView (0: the first composition) while currentView (-1: none yet) shows the
+    // body composed under the append decision composedAppending.
+    NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
     // The content of the first composition and the page that shows it.
     std::string FirstContent() const;
@@ -42,8 +60,8 @@ public:
 
     // Saves what document shows. title and folder are the boxes' texts; titleUnchanged tells whether
     // an existing note kept the title and folder it was loaded with.
-    NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments,
-                        bool interactive, bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
+    NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments, bool interactive,
+                        bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
 
 private:
     ZelnoteAddDlgValues& m_values;
@@ -52,5 +70,10 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values);
+// Success and the results land in values as after the dialog; *error says why it failed.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);
+
+// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
+// would each drop the other's capture. A silent capture holds this lock from before it reads the
+// previous note until its info block is written. Not held when the capture will not append.
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values);

@@ -599,17 +599,15 @@ void TfrmAddNote::AddHtmlCode(int view)
     m_composing = true;
     const std::shared_ptr<void> done(nullptr, [this](void*) { m_composing = false; });
     try {
-        const bool first = m_currentView < 0 || view == 0;
-        const int target = view == 0 ? 1 : view;
-        if (!first && target == m_currentView && m_composedAppending == m_session.Appending())
+        const NoteViewSwitch change = m_session.SwitchView(m_currentView, view, m_composedAppending);
+        if (!change.Compose)
             return;
-        if (first || m_composedAppending != m_session.Appending()) {
-            // A new append decision rebuilds the content from the capture.
+        const bool first = change.First;
+        const int target = change.Target;
+        if (change.Take == NoteViewSwitch::Body::Capture)
             m_noteContent = m_session.FirstContent();
-        } else if ((m_currentView == 2 && target == 1) || (m_currentView == 1 && target == 2) ||
-                   (m_currentView <= 2 && target == 3)) {
+        else if (change.Take == NoteViewSwitch::Body::Editor)
             m_noteContent = m_document->BodyInnerHtml();
-        }
         m_composedAppending = m_session.Appending();
         if (!LoadPage(m_noteContent))
             return;
