@@ -113,6 +113,31 @@ TEST_F(AddCommand, BadInputIsRefusedAndWritesNothing)
     EXPECT_FALSE(fs::exists(Store() + "/About music/p.html"));
 }
 
+TEST_F(AddCommand, TitlesBecomeVisibleNamesThatFitTheFileSystem)
+{
+    const fs::path page = TestEnvironment::Root() / "p.html";
+    TestEnvironment::WriteFile(page, "<p>x</p>");
+    std::string cjk;
+    for (int i = 0; i < 90; ++i)
+        cjk += "\xE6\xBC\xA2"; // 90 CJK characters, 270 bytes
+    struct Case {
+        std::string title;
+        std::string name;
+    };
+    for (const Case& c : {Case{".NET 8 release notes", "_NET 8 release notes"}, Case{"..", "__"},
+                          Case{cjk, cjk.substr(0, 240)}, Case{cjk, cjk.substr(0, 240) + "-1"}}) {
+        const CommandRun run = Vellumry("add --mode 0 --folder Long --title " + ShellQuoted(c.title) + " " + ShellQuoted(page.string()));
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.out, Store() + "/Long/" + c.name + ".html\n");
+        EXPECT_TRUE(fs::is_regular_file(Store() + "/Long/" + c.name + ".html")) << c.name;
+    }
+    // A folder that leads out of the store through a link is refused like "../out".
+    fs::create_directories(m_root / "elsewhere");
+    fs::create_directory_symlink(m_root / "elsewhere", Store() + "/Escape");
+    EXPECT_EQ(Vellumry("add --folder Escape " + ShellQuoted(page.string())).status, 2);
+    EXPECT_TRUE(fs::is_empty(m_root / "elsewhere"));
+}
+
 TEST_F(AddCommand, FilesTakenAsIfDroppedUseTheDropTarget)
 {
     const fs::path mail = TestEnvironment::Root() / "message.eml";
