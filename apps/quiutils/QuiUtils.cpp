@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtilsIE5.h"
+#include "Ui.h"
 #include "UserFolders.h"
 #include "ZelnotesLib_TLB.h"
 
@@ -17,6 +18,13 @@ namespace fs = std::filesystem;
 
 namespace QuiUtils {
 namespace {
+// GTK comes up only for a box: the commands themselves need no window.
+void ErrorBox(const char* text)
+{
+    Ui::InitGtk();
+    MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
 void Require(bool done, const char* what)
 {
     if (!done)
@@ -90,7 +98,7 @@ bool Install()
         return true;
     } catch (...) {
         DebugM::Log("quiutils.Install");
-        MessageBox(nullptr, "Vellumry installation error!", "Error", MB_OK | MB_ICONERROR);
+        ErrorBox("Vellumry installation error!");
         return false;
     }
 }
@@ -104,7 +112,7 @@ bool Uninstall()
         return true;
     } catch (...) {
         DebugM::Log("quiutils.Uninstall");
-        MessageBox(nullptr, "Vellumry uninstallation error!", "Error", MB_OK | MB_ICONERROR);
+        ErrorBox("Vellumry uninstallation error!");
         return false;
     }
 }
@@ -131,7 +139,7 @@ int Run(const std::string& argument)
     }
     if (command == "/convertbeta")
         return 0;
-    MessageBox(nullptr, "Unknown parameter", "Error", MB_OK | MB_ICONERROR);
+    ErrorBox("Unknown parameter");
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 #include "ReportUtilsWindow.h"
 #include "TestEnvironment.h"
+#include "Ui.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -41,7 +42,8 @@ bool HaveDisplay()
     // The private test world has no accessibility bus; the bridge's failed attempt to reach it
     // leaves allocations that LeakSanitizer reports.
     ::setenv("NO_AT_BRIDGE", "1", 0);
-    return gtk_init_check(nullptr, nullptr);
+    // The system's GTK start-up, which also makes message boxes real dialogs.
+    return Ui::InitGtk();
 }
 
 GtkWidget* ShownMessageDialog()
