@@ -1,11 +1,13 @@
 #include "ReportUtilsText.h"
 
 #include "DebugM.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <stdexcept>
 #include <string_view>
 
 namespace ReportUtils {
@@ -48,10 +50,7 @@ char AsciiUpper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using TextUtil::AsciiLower;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -135,6 +134,40 @@ std::string AttributeAsWritten(const std::string& html, std::string_view key)
     return "=" + html.substr(open, close - open + 1);
 }
 
+std::string Decode(std::string_view text, const char* logName)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = AsciiLower(c);
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c != '%') {
+            out += c;
+        } else if (i + 1 < text.size() && text[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else if (i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            // A stray "%": keep what was decoded before it.
+            try {
+                throw std::invalid_argument("malformed escape at position " + std::to_string(i));
+            } catch (...) {
+                DebugM::Log(logName);
+            }
+            break;
+        }
+    }
+    return out;
+}
 } // namespace
 
 std::string DelSpace1(const std::string& text)
@@ -442,6 +475,26 @@ std::u16string RemoveCommentsFromHTML(const std::u16string& html)
         return kept;
     } catch (...) {
         DebugM::Log("ReportUtils.RemoveCommentsFromHTML");
+        return {};
+    }
+}
+
+std::string decodeHTTPstring(std::string_view text)
+{
+    try {
+        return Decode(text, "ReportUtils.decodeHTTPstring");
+    } catch (...) {
+        DebugM::Log("ReportUtils.decodeHTTPstring");
+        return {};
+    }
+}
+
+std::string HTTPDecode(std::string_view text)
+{
+    try {
+        return Decode(text, "ReportUtils.HTTPDecode");
+    } catch (...) {
+        DebugM::Log("ReportUtils.HTTPDecode");
         return {};
     }
 }

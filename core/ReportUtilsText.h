@@ -67,4 +67,10 @@ std::string GetImgSrcFromHTMLCode(const std::string& html);
 // Removes every complete <!-- ... --> comment; an unclosed comment and what follows it stay.
 std::u16string RemoveCommentsFromHTML(const std::u16string& html);
 
+// URL-decoding: "+" becomes a blank, "%%" a "%", "%" and two hexadecimal digits the byte they give.
+// A "%" followed by anything else, or at the end, stops the decoding: what was decoded before it is
+// returned and the stop is logged.
+std::string decodeHTTPstring(std::string_view text);
+std::string HTTPDecode(std::string_view text);
+
 } // namespace ReportUtils

@@ -2,36 +2,97 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
 namespace {
+constexpr std::string_view TempPrefix = ".vellumry-";
+constexpr std::size_t TempRandomLength = 6; // mkstemp's XXXXXX
+// Longer than the moment between mkstemp and flock; a killed writer's file is gone soon after.
+constexpr time_t StaleSeconds = 30;
+
 bool Fail(std::string* error, const std::string& what)
 {
     if (error)
         *error = what + ": " + std::strerror(errno);
     return false;
 }
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.size() != TempPrefix.size() + TempRandomLength || name.substr(0, TempPrefix.size()) != TempPrefix)
+        return false;
+    for (const char c : name.substr(TempPrefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
 } // namespace
+
+void RemoveStaleTemporaries(const std::filesystem::path& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // Only unlocked regular files of this user, not touched lately, and still the file of that name.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            now - held.st_mtime >= StaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+int CreateNew(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
 
 Writer::Writer(const std::filesystem::path& path, Flush flush) : m_path(path), m_flush(flush)
 {
-    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const auto folder = FolderOf(path);
+    RemoveStaleTemporaries(folder);
     // A short fixed name: a note's own name may already be as long as a file name can be.
-    m_temp = (folder / ".vellumry-XXXXXX").string();
-    m_fd = ::mkstemp(m_temp.data());
+    m_temp = (folder / (std::string(TempPrefix) + "XXXXXX")).string();
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_errno = errno;
-        m_failure = "cannot create a temporary file in " + folder.string();
+        m_failure = "cannot write into " + folder.string();
         m_temp.clear();
         return;
     }
+    // Marks the file as in use for RemoveStaleTemporaries of other processes.
+    ::flock(m_fd, LOCK_EX);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat old{};
+    struct stat old {};
     mode_t mode;
     if (::stat(path.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
@@ -62,7 +123,7 @@ bool Writer::Append(std::string_view bytes)
             if (errno == EINTR)
                 continue;
             m_errno = errno;
-            m_failure = "cannot write " + m_temp;
+            m_failure = "cannot write " + m_path.string();
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -79,7 +140,7 @@ bool Writer::Commit(std::string* error)
     const int fd = m_fd;
     m_fd = -1;
     if ((m_flush == Flush::ToDisk && ::fsync(fd) != 0) || ::close(fd) != 0)
-        return Fail(error, "cannot flush " + m_temp);
+        return Fail(error, "cannot write " + m_path.string());
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
         return Fail(error, "cannot replace " + m_path.string());
     m_temp.clear();

@@ -2,7 +2,9 @@
 
 #include "CaseFold.h"
 #include "FileFormats.h"
+#include "FileIo.h"
 #include "FileMasks.h"
+#include "NoteStore.h"
 #include "IBTSyncObject.h"
 #include "RegionalFormats.h"
 #include "SearchKeywords.h"
@@ -45,22 +47,6 @@ public:
 private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
-};
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 struct DirCloser {
@@ -108,13 +94,6 @@ bool WithinBounds(double value, double from, double to)
             return false;
     }
     return true;
-}
-
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
 }
 
 std::string Absolute(const std::string& path)
@@ -277,7 +256,7 @@ private:
         const Format format = m_run.useFileFormats ? FileFormats::FormatOf(m_name) : Format::Unknown;
         if (m_run.useFileFormats && format != Format::Html && format != Format::Sound)
             return false;
-        FileHandle file(::openat(dirFd, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        FileIo::FileHandle file(::openat(dirFd, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (file.Get() < 0)
             return false;
 
@@ -344,12 +323,9 @@ private:
         char* data = m_file.Reserve(capacity);
         size = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, data + size, capacity - size);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = FileIo::ReadSome(fd, data + size, capacity - size);
+            if (got < 0)
                 return false;
-            }
             size += static_cast<std::size_t>(got);
             if (got == 0 || size < capacity)
                 return true; // a short read of a regular file is its end
@@ -529,7 +505,7 @@ public:
         std::string mask = entry.substr(slash == std::string::npos ? 0 : slash + 1);
         if (mask.empty())
             mask = "*.*";
-        SearchFolder(WithSlash(Absolute(folder)), mask, 0);
+        SearchFolder(NoteStore::WithTrailingSlash(Absolute(folder)), mask, 0);
     }
 
 private:
@@ -708,7 +684,7 @@ std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
         for (;;) {
             const std::size_t semi = Folders.find(';', pos);
             const std::string part = Folders.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
-            std::string entry = WithSlash(Absolute(part)) + mask;
+            std::string entry = NoteStore::WithTrailingSlash(Absolute(part)) + mask;
             const bool present = std::any_of(run->entries.begin(), run->entries.end(),
                                              [&](const std::string& e) { return CaseFold::EqualIgnoreCase(e, entry); });
             if (!present)

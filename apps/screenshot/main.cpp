@@ -55,11 +55,35 @@ Gtk::Window* Target()
 
 bool Save(Gtk::Window& window, const std::string& out)
 {
-    const int width = window.get_allocated_width();
-    const int height = window.get_allocated_height();
+    // Menus open over the window are windows of their own: they are drawn in at their place.
+    int originX = 0, originY = 0;
+    window.get_window()->get_origin(originX, originY);
+    struct Popup {
+        Gtk::Window* window;
+        int x, y;
+    };
+    std::vector<Popup> popups;
+    int width = window.get_allocated_width();
+    int height = window.get_allocated_height();
+    for (Gtk::Window* popup : Gtk::Window::list_toplevels()) {
+        if (popup == &window || !popup->get_mapped() || popup->get_window_type() != Gtk::WINDOW_POPUP ||
+            !popup->get_window())
+            continue;
+        int x = 0, y = 0;
+        popup->get_window()->get_origin(x, y);
+        popups.push_back({popup, x - originX, y - originY});
+        width = std::max(width, x - originX + popup->get_allocated_width());
+        height = std::max(height, y - originY + popup->get_allocated_height());
+    }
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+    for (const Popup& popup : popups) {
+        cr->save();
+        cr->translate(popup.x, popup.y);
+        gtk_widget_draw(GTK_WIDGET(popup.window->gobj()), cr->cobj());
+        cr->restore();
+    }
     surface->flush();
     try {
         surface->write_to_png(out);

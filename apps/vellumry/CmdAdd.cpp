@@ -7,6 +7,7 @@
 #include "NoteCapture.h"
 #include "HtmlText.h"
 #include "NoteSession.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
@@ -51,23 +52,67 @@ std::string CharsetOfContentType(const std::string& contentType)
     return charset;
 }
 
+// Pictures, archives and programs are not notes. Text of any ASCII-compatible charset has no NUL
+// and few control characters; UTF-16 and UTF-32 text is known by its byte-order mark.
+bool LooksBinary(std::string_view bytes)
+{
+    for (std::string_view bom :
+         {std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF"), std::string_view("\0\0\xFE\xFF", 4)})
+        if (bytes.substr(0, bom.size()) == bom)
+            return false;
+    if (bytes.substr(0, 5) == "%PDF-")
+        return true;
+    const std::string_view head = bytes.substr(0, 64 * 1024);
+    std::size_t controls = 0;
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0)
+            return true;
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\v' && u != '\f' && u != '\r' && u != 0x1B) || u == 0x7F)
+            ++controls;
+    }
+    return controls * 100 > head.size();
+}
+
+// Why bytes read from where cannot become a note, or "".
+std::string Unusable(std::string_view bytes, const std::string& where)
+{
+    if (bytes.empty())
+        return where + " is empty";
+    if (LooksBinary(bytes))
+        return where + " is not a text, HTML, e-mail or rich-text file";
+    return {};
+}
+
 std::optional<Page> Fetch(const std::string& url, std::string& error)
 {
     TDownloads downloads;
     TDownloadItem& item = downloads.Add();
     item.URL = url;
-    bool finished = false;
-    downloads.FinishedEvent = [&finished] { finished = true; };
-    downloads.Start();
-    while (!finished)
-        g_main_context_iteration(nullptr, TRUE);
+    downloads.RunUntilFinished();
     if (item.State != TDownloadItem::StateDone) {
         error = url + ": " + item.ErrorText;
         return std::nullopt;
     }
+    if (error = Unusable(item.Data, url); !error.empty())
+        return std::nullopt;
     Page page{item.Data, url, CharsetOfContentType(item.ContentType), false};
     page.text = item.ContentType.rfind("text/plain", 0) == 0;
     return page;
+}
+
+bool ReadFile(const std::string& source, std::string& bytes, std::string& error)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in || fs::is_directory(source)) {
+        error = "cannot read " + source;
+        return false;
+    }
+    std::ostringstream read;
+    read << in.rdbuf();
+    bytes = read.str();
+    error = Unusable(bytes, source);
+    return error.empty();
 }
 
 std::optional<Page> Read(const std::string& source, std::string& error)
@@ -77,17 +122,13 @@ std::optional<Page> Read(const std::string& source, std::string& error)
     Page page;
     if (source == "-") {
         page.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (error = Unusable(page.bytes, "the standard input"); !error.empty())
+            return std::nullopt;
         page.text = page.bytes.find('<') == std::string::npos;
         return page;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in || fs::is_directory(source)) {
-        error = "cannot read " + source;
+    if (!ReadFile(source, page.bytes, error))
         return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    page.bytes = bytes.str();
     page.address = "file://" + fs::absolute(source).lexically_normal().string();
     const std::string ext = fs::path(source).extension().string();
     page.text = strcasecmp(ext.c_str(), ".txt") == 0 || strcasecmp(ext.c_str(), ".text") == 0;
@@ -107,27 +148,26 @@ std::string TextAsHtml(const std::string& text)
     return html;
 }
 
-bool StaysInsideStore(const std::string& folder)
-{
-    if (folder.empty() || folder.front() == '/')
-        return false;
-    for (const auto& part : fs::path(folder))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
-
 // Saves through the silent path, stores what a capture stores and prints the note's path.
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
-    SaveNoteSilently(values);
-    NoteCapture::StoreResults(values, options, true);
+    std::string error;
+    SaveNoteSilently(values, &error);
+    const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
-        return Command::Fail("add: the note could not be saved (see DEBUG.LOG with debug mode on)");
-    std::string store = options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    std::cout << store << Utf::ToUtf8(values.Folder) << "/" << Utf::ToUtf8(values.Title) << ".html\n";
+        return Command::Fail("add: the note could not be saved: " +
+                             (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
+    const std::string path =
+        NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
+    if (!infoWritten)
+        return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
+    // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
+    if (values.WasAdded)
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
+                  << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
+    else
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
+    std::cout << path << "\n";
     return Command::Ok;
 }
 
@@ -139,6 +179,9 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 {
     TQuinotesDropTarget drop;
     if (file) {
+        std::string bytes, error;
+        if (!ReadFile(*file, bytes, error))
+            return Command::Fail("add: " + error);
         if (!drop.GetDataFromFile(*file))
             return Command::Fail("add: nothing usable in " + *file);
     } else if (!Ui::InitGtk()) {
@@ -148,6 +191,10 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
     }
     values.HTML = drop.HTML();
     values.BaseURL = url ? Utf::ToUtf16(*url) : drop.URL();
+    // Rich text names the local folder holding its pictures as its address; as a file: address the
+    // pictures resolve and are copied into the note's companion folder.
+    if (!url && !values.BaseURL.empty() && values.BaseURL.front() == u'/')
+        values.BaseURL = u"file://" + values.BaseURL;
     values.Title = title ? Utf::ToUtf16(*title) : drop.Title();
     values.RefTitle = refTitle ? Utf::ToUtf16(*refTitle) : drop.Title();
     values.CharSet = Utf::ToUtf16(charset.value_or(""));
@@ -158,7 +205,10 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 int Add(const std::vector<std::string>& args)
 {
     TOptions& options = Options();
-    options.Load();
+    // Capturing with settings that could not be read would save into the wrong place and store the
+    // defaults over the user's values.
+    if (!options.Load())
+        return Command::Fail("add: " + Command::UnreadSettings(options));
     ZelnoteAddDlgValues values;
     NoteCapture::FillFromSettings(values, options);
 
@@ -213,7 +263,7 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
     values.Comments = Utf::ToUtf16(comments);
@@ -226,7 +276,7 @@ int Add(const std::vector<std::string>& args)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
     if (page->text) {
-        const std::string text = HtmlCharset::ToUtf8(page->bytes, charset.value_or(page->charset));
+        const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
         values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
     } else {

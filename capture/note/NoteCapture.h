@@ -18,7 +18,8 @@ void FillFromSettings(ZelnoteAddDlgValues& values, const TOptions& options);
 // After Show: on success the note's info block is rewritten and the previous-note values and the
 // default folder are stored; in every case the auto-append mode is. Saves the settings.
 // addRecentFolder: the tree and the command line add the note's folder to the recent folders.
-void StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder);
+// False when the info block of a saved note could not be written.
+bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder);
 
 // Hands the values to a dialog object, and reads back what its Show reports.
 void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& values);

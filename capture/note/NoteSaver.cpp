@@ -5,14 +5,19 @@
 #include "Downloads.h"
 #include "MessageBox.h"
 #include "NotePage.h"
+#include "NoteStore.h"
 #include "ReportUtils.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <glib.h>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,13 +37,7 @@ void AddPair(std::vector<Pair>& pairs, std::string written, std::string absolute
         pairs.push_back({std::move(written), std::move(absolute)});
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return;
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-}
+using TextUtil::ReplaceAll;
 
 // An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
 void ReplaceAttribute(std::string& content, const std::string& written, const std::string& value)
@@ -67,14 +66,6 @@ std::pair<std::string, std::string> LocalNameParts(const std::string& address)
     if (ext.find('/') != std::string::npos)
         ext.clear();
     return {name, ext};
-}
-
-bool InsideFolder(const fs::path& file, const fs::path& folder)
-{
-    const auto f = fs::weakly_canonical(file).lexically_normal();
-    const auto d = fs::weakly_canonical(folder).lexically_normal();
-    const auto rel = f.lexically_relative(d);
-    return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
 }
 
 bool NonEmptyFile(const fs::path& path)
@@ -112,9 +103,14 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
     if (pairs.empty() || content.empty())
         return content;
 
-    const fs::path companion = fs::path(folderPath) / (title + ".files");
+    const fs::path companion = fs::path(folderPath) / NoteStore::CompanionName(title);
     std::error_code ec;
-    fs::create_directories(companion, ec);
+    // Made only when a picture is about to be stored, and removed again when none was.
+    bool madeCompanion = false;
+    const auto makeCompanion = [&] {
+        if (!madeCompanion && !fs::is_directory(companion, ec))
+            madeCompanion = fs::create_directories(companion, ec);
+    };
 
     // First decide every local name, walking from the last pair to the first as the names are
     // handed out; then fetch what has to be fetched, all at once; then relink.
@@ -143,9 +139,9 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
                 reserved[name] = it->absolute;
                 p.fetch = true;
             }
-            if (!InsideFolder(companion / name, companion))
+            if (!NoteStore::StaysInside(companion / name, companion))
                 throw std::runtime_error("image name outside the companion folder");
-            p.local = title + ".files/" + name;
+            p.local = NoteStore::CompanionName(title) + "/" + name;
             p.file = companion / name;
         } catch (...) {
             DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
@@ -165,8 +161,11 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         if (strcasecmp(parts.Protocol.c_str(), "file") == 0) {
             if (request.pageIsLocal) {
                 const std::string source = ReportUtils::HTTPDecode(parts.Path);
-                if (fs::is_regular_file(source, ec) && fs::copy_file(source, p.file, fs::copy_options::overwrite_existing, ec))
-                    continue;
+                if (fs::is_regular_file(source, ec)) {
+                    makeCompanion();
+                    if (fs::copy_file(source, p.file, fs::copy_options::overwrite_existing, ec))
+                        continue;
+                }
             }
             p.fetch = false; // keeps its address
             p.local.clear();
@@ -174,23 +173,17 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         }
         TDownloadItem& item = downloads.Add();
         item.URL = p.pair->absolute;
+        // Each picture goes to its file as it arrives: a page of many large pictures is never held
+        // in memory.
+        item.FileName = p.file.string();
+        item.SaveToFile = true;
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
-        bool finished = false;
-        downloads.FinishedEvent = [&finished] { finished = true; };
-        downloads.Start();
-        // Every event of the run, the end included, wakes this loop: no polling delay per image.
-        while (!finished) {
-            g_main_context_iteration(nullptr, TRUE);
-            if (m_progress.Cancelled()) {
-                downloads.Stop();
-                break;
-            }
-        }
+        makeCompanion();
+        downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         for (auto& [item, p] : fetching) {
-            if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
-                AtomicFile::Write(p->file, item->Data, nullptr, AtomicFile::Flush::No))
+            if (item->State == TDownloadItem::StateDone && NonEmptyFile(p->file))
                 continue;
             p->local.clear();
         }
@@ -212,13 +205,15 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         if (done * 10 / static_cast<int>(plan.size()) != (done - 1) * 10 / static_cast<int>(plan.size()))
             m_progress.Step();
     }
+    if (madeCompanion && fs::is_empty(companion, ec))
+        fs::remove(companion, ec);
     return content;
 }
 
-bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page)
+bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
+                           std::string& error)
 {
     for (;;) {
-        std::string error;
         if (AtomicFile::Write(path, page, &error))
             return true;
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
@@ -236,20 +231,55 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 {
     NoteSaveResult result;
     m_errors = false;
+    // A name taken for a new note is given back when the note is not saved after all.
+    std::string reserved;
+    struct GiveBack {
+        std::string& path;
+        ~GiveBack()
+        {
+            struct stat st {};
+            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                ::unlink(path.c_str());
+        }
+    } giveBack{reserved};
     try {
         m_progress.Status("Saving (0%)...");
-        const std::string folderPath = request.folderToStore + request.folder + "/";
+        const NoteStore store(request.folderToStore);
+        const std::string folderPath = store.FolderPath(request.folder);
+        std::error_code ec;
+        if (!fs::create_directories(folderPath, ec) && ec) {
+            result.error = "cannot make the folder " + folderPath + ": " + ec.message();
+            return result;
+        }
         std::string title = request.title;
         if (request.target == NoteSaveRequest::Target::FreeName) {
-            title = ReportUtils::MakeValidFileName(title);
-            const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
-            title = fs::path(free).stem().string();
+            // The name is taken by creating the file, so that a process saving a note of the same
+            // title at the same moment takes the next one instead of overwriting this one.
+            title = NoteStore::NoteName(title);
+            for (;;) {
+                const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
+                if (free.empty()) {
+                    result.error = "no free name for " + folderPath + title + ".html";
+                    return result;
+                }
+                if (const int failure = AtomicFile::CreateNew(free); failure != EEXIST) {
+                    if (failure != 0) {
+                        result.error = "cannot write " + free + ": " + std::strerror(failure);
+                        return result;
+                    }
+                    reserved = free;
+                    title = fs::path(free).stem().string();
+                    break;
+                }
+            }
         }
         result.wasAdded = request.target == NoteSaveRequest::Target::PreviousNote;
         result.title = title;
-        result.path = folderPath + title + ".html";
+        result.path = NoteStore::NoteFile(folderPath, title);
         if (title.empty() || !ReportUtils::IsValidFileName(title))
             throw std::runtime_error("the note has no usable title");
+        if (!NoteStore::StaysInside(result.path, store.Root()))
+            throw std::runtime_error("the note would lie outside the store");
 
         m_progress.Start(request.saveImages ? 17 : 7);
         m_progress.Status("Saving page...");
@@ -272,23 +302,29 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 
         if (content.empty()) {
             // Yes writes the note with an empty body; any other answer, and a silent save, writes nothing.
-            const bool confirmed = request.interactive &&
-                                   MessageBox(request.owner, "Do you really want to save empty note?", "Confirm save",
-                                              MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
-            if (!confirmed)
+            const bool confirmed =
+                request.interactive && MessageBox(request.owner, "Do you really want to save empty note?",
+                                                  "Confirm save", MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+            if (!confirmed) {
+                if (!request.interactive)
+                    result.error = "the note would be empty";
                 return result;
+            }
         }
         if (m_progress.Cancelled())
             return result;
 
-        std::error_code ec;
-        fs::create_directories(folderPath, ec);
         m_progress.Step();
         const std::string page = NotePage::Build(request.baseUrl, title, request.charset, content);
-        if (!WritePage(request, result.path, page))
+        if (!WritePage(request, result.path, page, result.error))
             return result;
         m_progress.Step();
         result.success = true;
+        reserved.clear();
+    } catch (const std::exception& e) {
+        DebugM::Log("TfrmAddNote.DoSave");
+        result.error = e.what();
+        m_errors = true;
     } catch (...) {
         DebugM::Log("TfrmAddNote.DoSave");
         m_errors = true;

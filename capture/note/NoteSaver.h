@@ -50,6 +50,8 @@ struct NoteSaveResult {
     bool wasAdded = false;
     // Some step failed; the user is told after the save.
     bool errors = false;
+    // Why the note was not saved, when it was not ("" when the user cancelled).
+    std::string error;
 };
 
 class TNoteSaver {
@@ -65,7 +67,8 @@ private:
     std::string AbsoluteLinks(HtmlDocument& document, std::string content);
     std::string StoreImages(HtmlDocument& document, const NoteSaveRequest& request, const std::string& folderPath,
                             const std::string& title, std::string content);
-    bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page);
+    bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
+                   std::string& error);
 
     NoteSaveProgress& m_progress;
     bool m_errors = false;

@@ -69,5 +69,6 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values);
+// Success and the results land in values as after the dialog; *error says why it failed. An append
+// holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);

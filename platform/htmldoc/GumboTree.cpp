@@ -1,18 +1,16 @@
 #include "GumboTree.h"
 
 #include "HtmlText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace GumboTree {
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 char Upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -76,30 +74,28 @@ void AppendAttributeName(std::string& out, const GumboAttribute* attribute)
     out += attribute->name;
 }
 
-void Serialize(const GumboNode* node, std::string& out);
-
-void SerializeChildren(const GumboNode* node, std::string& out)
+const GumboVector& ChildrenOf(const GumboNode* node)
 {
-    const GumboVector& children =
-        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        Serialize(static_cast<const GumboNode*>(children.data[i]), out);
+    return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
 }
 
-void Serialize(const GumboNode* node, std::string& out)
+// Writes what comes before a node's children; true when it has children to walk and an end to write.
+bool OpenNode(const GumboNode* node, std::string& out, const SerializeFilter* filter)
 {
+    if (filter && IsElement(node) && filter->skipElement && filter->skipElement(node))
+        return false;
     switch (node->type) {
     case GUMBO_NODE_DOCUMENT:
-        SerializeChildren(node, out);
-        break;
+        return true;
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE: {
-        std::string name = LocalName(node);
         out += '<';
-        out += name;
+        out += LocalName(node);
         const GumboVector& attributes = node->v.element.attributes;
         for (unsigned i = 0; i < attributes.length; ++i) {
             auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+            if (filter && filter->skipAttribute && filter->skipAttribute(node, attribute))
+                continue;
             out += ' ';
             AppendAttributeName(out, attribute);
             out += "=\"";
@@ -107,13 +103,7 @@ void Serialize(const GumboNode* node, std::string& out)
             out += '"';
         }
         out += '>';
-        if (IsVoid(node))
-            break;
-        SerializeChildren(node, out);
-        out += "</";
-        out += name;
-        out += '>';
-        break;
+        return !IsVoid(node);
     }
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_WHITESPACE:
@@ -122,34 +112,75 @@ void Serialize(const GumboNode* node, std::string& out)
             out += node->v.text.text;
         else
             AppendTextEscaped(out, node->v.text.text);
-        break;
+        return false;
     case GUMBO_NODE_COMMENT:
         out += "<!--";
         out += node->v.text.text;
         out += "-->";
-        break;
+        return false;
+    }
+    return false;
+}
+
+void CloseNode(const GumboNode* node, std::string& out)
+{
+    if (node->type == GUMBO_NODE_DOCUMENT)
+        return;
+    out += "</";
+    out += LocalName(node);
+    out += '>';
+}
+
+// Pages of outside data nest as deep as they like: trees are walked with a stack of our own, never
+// by recursion.
+struct WalkFrame {
+    const GumboNode* node;
+    unsigned next;
+};
+
+void Serialize(const GumboNode* root, bool withRoot, std::string& out, const SerializeFilter* filter = nullptr)
+{
+    std::vector<WalkFrame> stack;
+    if (!withRoot || OpenNode(root, out, filter))
+        stack.push_back({root, 0});
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.back();
+        const GumboVector& children = ChildrenOf(frame.node);
+        if (frame.next < children.length) {
+            auto* child = static_cast<const GumboNode*>(children.data[frame.next++]);
+            if (OpenNode(child, out, filter))
+                stack.push_back({child, 0});
+            continue;
+        }
+        if (withRoot || frame.node != root)
+            CloseNode(frame.node, out);
+        stack.pop_back();
     }
 }
 
-void AppendTextContent(const GumboNode* node, std::string& out)
+void AppendTextContent(const GumboNode* root, std::string& out)
 {
-    switch (node->type) {
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_CDATA:
-        out += node->v.text.text;
-        break;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-    case GUMBO_NODE_DOCUMENT: {
-        const GumboVector& children =
-            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i)
-            AppendTextContent(static_cast<const GumboNode*>(children.data[i]), out);
-        break;
-    }
-    case GUMBO_NODE_COMMENT:
-        break;
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            out += node->v.text.text;
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+        case GUMBO_NODE_DOCUMENT: {
+            const GumboVector& children = ChildrenOf(node);
+            for (unsigned i = children.length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+            break;
+        }
+        case GUMBO_NODE_COMMENT:
+            break;
+        }
     }
 }
 
@@ -158,7 +189,7 @@ std::string LowerNoSpace(const char* text)
     std::string out;
     for (const char* p = text; *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f')
-            out += Lower(*p);
+            out += TextUtil::AsciiLower(*p);
     return out;
 }
 
@@ -323,14 +354,65 @@ bool IsCollapsible(char c)
 // of a line go. Line breaks owed at the very start or end of the text are not written; a <br> is.
 class TextCollector {
 public:
-    void Collect(const GumboNode* node, bool preformatted)
+    // Collects the children of element; elements inside are walked with a stack of our own.
+    void CollectChildren(const GumboNode* element, bool childPreformatted)
+    {
+        std::vector<Frame> stack{Frame{element, childPreformatted, ClosedDetails(element)}};
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const GumboNode* child = NextChild(frame);
+            if (!child) {
+                if (frame.ownsEnd)
+                    EndElement(frame);
+                stack.pop_back();
+                continue;
+            }
+            Frame opened{};
+            if (Begin(child, frame.childPreformatted, opened))
+                stack.push_back(opened);
+        }
+    }
+
+private:
+    struct Frame {
+        const GumboNode* element = nullptr;
+        bool childPreformatted = false;
+        bool closedDetails = false; // only the first <summary> of a closed <details> is shown
+        unsigned next = 0;
+        bool ownsEnd = false; // the element's own end is owed when its children are done
+        bool block = false;
+        unsigned shownBefore = 0;
+    };
+
+    static bool ClosedDetails(const GumboNode* element)
+    {
+        return IsHtmlTag(element, {GUMBO_TAG_DETAILS}) && !Attribute(element, "open");
+    }
+
+    static const GumboNode* NextChild(Frame& frame)
+    {
+        const GumboVector& children = frame.element->v.element.children;
+        while (frame.next < children.length) {
+            auto* child = static_cast<const GumboNode*>(children.data[frame.next++]);
+            if (!frame.closedDetails)
+                return child;
+            if (IsHtmlTag(child, {GUMBO_TAG_SUMMARY})) {
+                frame.next = children.length;
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    // Text and leaves are collected at once; an element with children to walk fills opened.
+    bool Begin(const GumboNode* node, bool preformatted, Frame& opened)
     {
         switch (node->type) {
         case GUMBO_NODE_WHITESPACE:
             // Blanks between the parts of a table are no content of any cell.
             if (node->parent && IsHtmlTag(node->parent, {GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
                                                          GUMBO_TAG_TFOOT, GUMBO_TAG_TR}))
-                return;
+                return false;
             [[fallthrough]];
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
@@ -338,64 +420,50 @@ public:
                 Preformatted(node->v.text.text);
             else
                 Normal(node->v.text.text);
-            return;
+            return false;
         case GUMBO_NODE_COMMENT:
         case GUMBO_NODE_DOCUMENT:
-            return;
+            return false;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
             break;
         }
         if (IsHidden(node))
-            return;
+            return false;
         if (IsHtmlTag(node, {GUMBO_TAG_BR})) {
             LineItem("\r\n", 1);
-            return;
+            return false;
         }
         if (IsAtomicInline(node)) {
             Atom();
-            return;
+            return false;
         }
-        CollectElement(node, preformatted);
-    }
-
-    void CollectElement(const GumboNode* element, bool preformatted)
-    {
-        bool block = IsBlock(element) || IsHtmlTag(element, {GUMBO_TAG_TR});
-        if (block)
+        opened = Frame{node, preformatted || IsPreformatted(node), ClosedDetails(node)};
+        opened.ownsEnd = true;
+        opened.block = IsBlock(node) || IsHtmlTag(node, {GUMBO_TAG_TR});
+        if (opened.block)
             LineBoundary(m_shown > 0);
-        const unsigned shownBefore = m_shown;
-        if (IsHtmlTag(element, {GUMBO_TAG_TD, GUMBO_TAG_TH})) {
-            if (HasEarlierCell(element) && m_shown > 0)
+        opened.shownBefore = m_shown;
+        if (IsHtmlTag(node, {GUMBO_TAG_TD, GUMBO_TAG_TH})) {
+            if (HasEarlierCell(node) && m_shown > 0)
                 LineItem("\t", 0);
             // A cell is a box of its own: its leading blanks go.
             m_pendingSpace = false;
             m_atLineStart = true;
         }
-        CollectChildren(element, preformatted || IsPreformatted(element));
+        return true;
+    }
+
+    void EndElement(const Frame& frame)
+    {
         // An empty paragraph has no height, so no margin to stand for.
-        if (block && EndsWithEmptyLine(element) && m_shown != shownBefore)
+        if (frame.block && EndsWithEmptyLine(frame.element) && m_shown != frame.shownBefore)
             EmptyLineAfter();
-        else if (block)
+        else if (frame.block)
             LineBoundary(m_anyText);
     }
 
-    void CollectChildren(const GumboNode* element, bool childPreformatted)
-    {
-        bool closedDetails = IsHtmlTag(element, {GUMBO_TAG_DETAILS}) && !Attribute(element, "open");
-        const GumboVector& children = element->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i) {
-            auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (closedDetails) {
-                if (!IsHtmlTag(child, {GUMBO_TAG_SUMMARY}))
-                    continue;
-                Collect(child, childPreformatted);
-                break;
-            }
-            Collect(child, childPreformatted);
-        }
-    }
-
+public:
     // The browser writes the line breaks owed after the last text only when something is shown after
     // the element.
     std::string Take(bool shownAfter)
@@ -512,29 +580,36 @@ private:
 };
 
 // True when node or anything inside it would be shown.
-bool ShowsAnything(const GumboNode* node, bool preformatted)
+bool ShowsAnything(const GumboNode* root, bool rootPreformatted)
 {
-    switch (node->type) {
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_CDATA:
-        return true;
-    case GUMBO_NODE_WHITESPACE:
-        return preformatted;
-    case GUMBO_NODE_COMMENT:
-    case GUMBO_NODE_DOCUMENT:
-        return false;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        break;
-    }
-    if (IsHidden(node))
-        return false;
-    if (IsAtomicInline(node) || IsHtmlTag(node, {GUMBO_TAG_BR}))
-        return true;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        if (ShowsAnything(static_cast<const GumboNode*>(children.data[i]), preformatted || IsPreformatted(node)))
+    std::vector<std::pair<const GumboNode*, bool>> stack{{root, rootPreformatted}};
+    while (!stack.empty()) {
+        const auto [node, preformatted] = stack.back();
+        stack.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
             return true;
+        case GUMBO_NODE_WHITESPACE:
+            if (preformatted)
+                return true;
+            continue;
+        case GUMBO_NODE_COMMENT:
+        case GUMBO_NODE_DOCUMENT:
+            continue;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            break;
+        }
+        if (IsHidden(node))
+            continue;
+        if (IsAtomicInline(node) || IsHtmlTag(node, {GUMBO_TAG_BR}))
+            return true;
+        const bool childPreformatted = preformatted || IsPreformatted(node);
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), childPreformatted);
+    }
     return false;
 }
 
@@ -591,7 +666,7 @@ std::string LocalName(const GumboNode* element)
         return gumbo_normalized_tagname(e.tag);
     std::string name(original.data ? original.data : "", original.length);
     if (e.tag_namespace == GUMBO_NAMESPACE_HTML)
-        std::transform(name.begin(), name.end(), name.begin(), Lower);
+        name = TextUtil::AsciiLower(name);
     return name;
 }
 
@@ -606,15 +681,15 @@ std::string TagName(const GumboNode* element)
 std::string OuterHtml(const GumboNode* node)
 {
     std::string out;
-    Serialize(node, out);
+    Serialize(node, true, out);
     return out;
 }
 
-std::string InnerHtml(const GumboNode* element)
+std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter)
 {
     std::string out;
     if (IsElement(element) || element->type == GUMBO_NODE_DOCUMENT)
-        SerializeChildren(element, out);
+        Serialize(element, false, out, filter);
     return out;
 }
 

@@ -14,8 +14,14 @@ std::string LocalName(const GumboNode* element);
 // DOM tagName: upper case for HTML elements.
 std::string TagName(const GumboNode* element);
 
+// What a serialization leaves out: elements with all they hold, and single attributes.
+struct SerializeFilter {
+    bool (*skipElement)(const GumboNode* element) = nullptr;
+    bool (*skipAttribute)(const GumboNode* element, const GumboAttribute* attribute) = nullptr;
+};
+
 std::string OuterHtml(const GumboNode* node);
-std::string InnerHtml(const GumboNode* element);
+std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter = nullptr);
 
 // Lines end in CR LF.
 std::string InnerText(const GumboNode* element);

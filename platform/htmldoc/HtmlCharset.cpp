@@ -1,19 +1,16 @@
 #include "HtmlCharset.h"
 
 #include "Utf.h"
+#include "TextUtil.h"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace HtmlCharset {
 namespace {
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string LowerTrimmed(std::string_view text)
 {
@@ -23,9 +20,7 @@ std::string LowerTrimmed(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r' ||
                              text.back() == '\f'))
         text.remove_suffix(1);
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
+    return TextUtil::AsciiLower(text);
 }
 
 bool IsSpace(char c)
@@ -38,7 +33,7 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word)
     if (text.size() - at < word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (Lower(text[at + i]) != word[i])
+        if (TextUtil::AsciiLower(text[at + i]) != word[i])
             return false;
     return true;
 }
@@ -208,13 +203,125 @@ std::string Declared(std::string_view page)
     return {};
 }
 
+namespace {
+
+// The charset a byte order mark names, and its length; empty when there is none.
+std::pair<std::string, std::size_t> ByteOrderMark(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\xEF\xBB\xBF"sv))
+        return {"utf-8", 3};
+    if (bytes.starts_with("\xFF\xFE\0\0"sv))
+        return {"utf-32le", 4};
+    if (bytes.starts_with("\0\0\xFE\xFF"sv))
+        return {"utf-32be", 4};
+    if (bytes.starts_with("\xFF\xFE"sv))
+        return {"utf-16le", 2};
+    if (bytes.starts_with("\xFE\xFF"sv))
+        return {"utf-16be", 2};
+    return {};
+}
+
+// UTF-16 or UTF-32 without a mark: the first characters of a page are ASCII ("<", blanks, letters),
+// so their zero bytes tell the width and the order.
+std::string SniffWide(std::string_view bytes)
+{
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 64) & ~std::size_t(3);
+    if (n < 8)
+        return {};
+    auto pattern = [&](std::size_t width, std::size_t at) {
+        for (std::size_t i = 0; i < n; i += width)
+            for (std::size_t b = 0; b < width; ++b)
+                if ((bytes[i + b] == '\0') != (b != at))
+                    return false;
+        return true;
+    };
+    if (pattern(4, 0))
+        return "utf-32le";
+    if (pattern(4, 3))
+        return "utf-32be";
+    if (pattern(2, 0))
+        return "utf-16le";
+    if (pattern(2, 1))
+        return "utf-16be";
+    return {};
+}
+
+// The transport's label as iconv reads it: "utf-16" and "utf-32" without a mark are little-endian
+// on the web.
+std::string TransportName(std::string_view charset)
+{
+    std::string name = LowerTrimmed(charset);
+    if (name == "utf-16" || name == "unicode" || name == "utf-16le")
+        return "utf-16le";
+    if (name == "utf-16be")
+        return "utf-16be";
+    if (name == "utf-32")
+        return "utf-32le";
+    if (name.starts_with("utf-32"))
+        return name;
+    return Canonical(name);
+}
+
+} // namespace
+
+bool IsAsciiCompatible(std::string_view charset)
+{
+    const std::string name = LowerTrimmed(charset);
+    if (name.empty() || name == "unicode" || TransportName(name) == "utf-8")
+        return true;
+    GIConv converter = g_iconv_open(TransportName(name).c_str(), "UTF-8");
+    if (converter == reinterpret_cast<GIConv>(-1))
+        return true;
+    std::string probe;
+    for (char c = ' '; c < 0x7F; ++c)
+        probe += c;
+    probe += "\r\n\t";
+    std::string out(probe.size() * 8, '\0');
+    auto* in = probe.data();
+    gsize inLeft = probe.size();
+    gchar* outPtr = out.data();
+    gsize outLeft = out.size();
+    const gsize result = g_iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+    g_iconv(converter, nullptr, nullptr, &outPtr, &outLeft);
+    g_iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return result != static_cast<gsize>(-1) && out == probe;
+}
+
+std::string Decode(std::string_view bytes, std::string_view transport, std::string* used)
+{
+    std::string name;
+    std::string out;
+    if (auto [mark, length] = ByteOrderMark(bytes); !mark.empty()) {
+        name = mark;
+        bytes.remove_prefix(length);
+        if (name == "utf-8")
+            out = RepairUtf8(bytes);
+        else if (!Convert(bytes, name, out))
+            out = RepairUtf8(bytes);
+    } else if (const std::string given = TransportName(transport);
+               !given.empty() && given != "utf-8" && given != "utf8" && Convert(bytes, given, out)) {
+        name = given;
+    } else if (const std::string wide = given.empty() ? SniffWide(bytes) : std::string();
+               !wide.empty() && Convert(bytes, wide, out)) {
+        name = wide;
+    } else {
+        name = !given.empty() ? given : Declared(bytes);
+        out = ToUtf8(bytes, name);
+    }
+    if (used)
+        *used = name;
+    return out;
+}
+
 std::string ToUtf8(std::string_view bytes, std::string_view charset)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        return RepairUtf8(bytes.substr(3));
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    if (auto [mark, length] = ByteOrderMark(bytes); !mark.empty()) {
+        if (mark == "utf-8")
+            return RepairUtf8(bytes.substr(length));
         std::string out;
-        if (Convert(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", out))
+        if (Convert(bytes.substr(length), mark, out))
             return out;
     }
     std::string name = Canonical(charset);

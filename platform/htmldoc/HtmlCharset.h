@@ -24,4 +24,15 @@ std::string Canonical(std::string_view charset);
 // True when charset (after the aliases above) is UTF-8, so ToUtf8 would only repair bytes.
 bool IsUtf8(std::string_view charset);
 
+// True when the charset writes every printable ASCII character as that one byte, so that markup in it
+// reads as markup: not UTF-7, UTF-16, UTF-32 or EBCDIC. "unicode" (the system's own name for UTF-8)
+// and labels iconv does not know count as compatible (nothing is ever written in the latter).
+bool IsAsciiCompatible(std::string_view charset);
+
+// The page as UTF-8, and in *used the charset it was read in. In this order: a byte order mark (UTF-8,
+// UTF-16, UTF-32), the transport's charset as it stands ("utf-16" from a server is UTF-16), a page in
+// UTF-16 or UTF-32 without a mark told by the zero bytes around its first characters, the charset
+// its META declares; else as ToUtf8 decides.
+std::string Decode(std::string_view bytes, std::string_view transport, std::string* used = nullptr);
+
 } // namespace HtmlCharset

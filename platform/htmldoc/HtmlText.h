@@ -11,4 +11,13 @@ namespace HtmlText {
 std::string Escape(std::string_view text);
 void AppendEscaped(std::string& out, std::string_view text);
 
+// Forbids scripts and plug-ins in a page the system writes for viewing (reports, rendered notes):
+// whatever a captured page carried does not run there.
+inline constexpr const char* ScriptPolicyMeta =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'\">";
+
+// The page with ScriptPolicyMeta first in its head: after the <head> start tag, else after <html>,
+// else after the document type line, else in front.
+std::string WithScriptPolicy(std::string page);
+
 } // namespace HtmlText

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "GumboTree.h"
+#include "HtmlBounds.h"
 #include "HtmlCharset.h"
 #include "UriReference.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -22,19 +24,26 @@ GumboOutput* Parse(const std::string& text)
     return gumbo_parse_with_options(&options, text.data(), text.size());
 }
 
-template <class F> void ForEachElement(const GumboNode* node, F&& visit)
+// In document order; visit returning false skips the element's descendants. Walked with a stack of
+// our own, since pages nest as deep as they like.
+template <class F> void ForEachElement(const GumboNode* root, F&& visit)
 {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
-        return;
-    if (node->type != GUMBO_NODE_DOCUMENT && !visit(node))
-        return;
-    // document.images and document.links do not look into template contents.
-    if (node->type == GUMBO_NODE_TEMPLATE)
-        return;
-    const GumboVector& children =
-        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        ForEachElement(static_cast<const GumboNode*>(children.data[i]), visit);
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+            continue;
+        if (node->type != GUMBO_NODE_DOCUMENT && !visit(node))
+            continue;
+        // document.images and document.links do not look into template contents.
+        if (node->type == GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
 }
 
 const GumboNode* FindFirst(const GumboNode* root, GumboTag tag, const char* withAttribute = nullptr)
@@ -125,9 +134,8 @@ std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string_view by
                                                              std::string charset)
 {
     try {
-        std::string declared = HtmlCharset::Declared(bytes);
-        std::string used = !charset.empty() ? charset : declared;
-        std::string text = HtmlCharset::ToUtf8(bytes, used);
+        std::string used;
+        std::string text = HtmlBounds::Limit(HtmlCharset::Decode(bytes, charset, &used));
         auto document =
             std::unique_ptr<OfflineDocument>(new OfflineDocument(std::move(text), std::move(address), std::move(used)));
         return document->m_output ? std::move(document) : nullptr;
@@ -186,7 +194,7 @@ bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
         size_t handedOut = 0; // body child elements already visited
         bool titleTaken = false;
         for (;;) {
-            std::string text = HtmlCharset::ToUtf8(bytes, HtmlCharset::Declared(bytes));
+            std::string text = HtmlBounds::Limit(HtmlCharset::ToUtf8(bytes, HtmlCharset::Declared(bytes)));
             std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
                 Parse(text), [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
             if (title && !titleTaken) {

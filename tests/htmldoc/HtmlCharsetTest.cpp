@@ -65,3 +65,57 @@ TEST(HtmlCharsetTest, ReplacesWhatCannotBeDecoded)
               "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
     EXPECT_EQ(HtmlCharset::ToUtf8("", "windows-1251"), "");
 }
+
+namespace {
+std::string Encoded(const std::string& utf8, const char* charset)
+{
+    gsize written = 0;
+    gchar* bytes =
+        g_convert(utf8.data(), static_cast<gssize>(utf8.size()), charset, "UTF-8", nullptr, &written, nullptr);
+    EXPECT_NE(bytes, nullptr) << charset;
+    std::string out(bytes ? bytes : "", written);
+    g_free(bytes);
+    return out;
+}
+} // namespace
+
+// Pages in charsets whose markup is no ASCII: read through their charset, never as bytes of UTF-8.
+TEST(HtmlCharsetTest, ReadsPagesInAsciiIncompatibleCharsets)
+{
+    const std::string page = "<html><head><title>Gr\xC3\xBC\xC3\x9F"
+                             "e</title></head><body><p>\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC+1</p></body></html>";
+    struct Case {
+        std::string bytes;
+        const char* transport;
+        const char* used;
+    };
+    const Case cases[] = {
+        {Encoded(page, "UTF-16LE"), "", "utf-16le"}, // no mark: told by the zero bytes
+        {Encoded(page, "UTF-16BE"), "", "utf-16be"},
+        {Encoded(page, "UTF-32LE"), "", "utf-32le"},
+        {Encoded(page, "UTF-32BE"), "", "utf-32be"},
+        {std::string("\xFF\xFE\0\0", 4) + Encoded(page, "UTF-32LE"), "", "utf-32le"}, // not the UTF-16 mark
+        {"\xFE\xFF" + Encoded(page, "UTF-16BE"), "windows-1252", "utf-16be"},
+        {Encoded(page, "UTF-16LE"), "utf-16", "utf-16le"}, // a server's "utf-16" is UTF-16
+        {Encoded(page, "UTF-7"), "UTF-7", "utf-7"},
+    };
+    for (const auto& c : cases) {
+        std::string used;
+        EXPECT_EQ(HtmlCharset::Decode(c.bytes, c.transport, &used), page) << c.used;
+        EXPECT_EQ(used, c.used);
+    }
+    // EBCDIC, which has no CJK: the page's Latin part.
+    std::string used;
+    const std::string latin = page.substr(0, page.find("<body>"));
+    EXPECT_EQ(HtmlCharset::Decode(Encoded(latin, "IBM1047"), "ibm1047", &used), latin);
+    EXPECT_EQ(used, "ibm1047");
+    // Declared in an ASCII page, "utf-16" cannot be true: the page is read as UTF-8.
+    const std::string declared = "<meta charset=utf-16><p>\xE2\x82\xAC</p>";
+    EXPECT_EQ(HtmlCharset::Decode(declared, "", &used), declared);
+    EXPECT_TRUE(HtmlCharset::IsUtf8(used));
+
+    for (const char* incompatible : {"utf-7", "utf-16", "UTF-16LE", "utf-32", "IBM037", "ibm1047"})
+        EXPECT_FALSE(HtmlCharset::IsAsciiCompatible(incompatible)) << incompatible;
+    for (const char* compatible : {"", "utf-8", "unicode", "windows-1251", "koi8-r", "shift_jis", "x-unknown"})
+        EXPECT_TRUE(HtmlCharset::IsAsciiCompatible(compatible)) << compatible;
+}

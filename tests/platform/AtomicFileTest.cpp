@@ -1,8 +1,14 @@
 #include "AtomicFile.h"
 #include "TestEnvironment.h"
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -13,7 +19,7 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(AtomicFile::Write(file, "new"));
     EXPECT_EQ(TestEnvironment::ReadFile(file), "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     for (const auto& entry : fs::directory_iterator(TestEnvironment::Root()))
@@ -44,4 +50,58 @@ TEST(AtomicFile, NamesAsLongAsTheFileSystemAllows)
 TEST(AtomicFile, MissingFolderFailsCleanly)
 {
     EXPECT_FALSE(AtomicFile::Write(TestEnvironment::Root() / "no/such/folder/x.html", "x"));
+}
+
+// What a killed save leaves is removed at the next write into the folder; nothing else is.
+TEST(AtomicFile, NextWriteRemovesOnlyStaleTemporariesNobodyHolds)
+{
+    const fs::path folder = TestEnvironment::Root() / "leftovers";
+    fs::create_directories(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile::Writer writer(folder / "big.html");
+        writer.Append(std::string(1 << 20, 'x'));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    fs::path killed;
+    for (const auto& entry : fs::directory_iterator(folder))
+        killed = entry.path();
+    ASSERT_EQ(killed.filename().string().rfind(".vellumry-", 0), 0u) << killed;
+
+    const fs::path held = folder / ".vellumry-Held01";   // a live writer's
+    const fs::path fresh = folder / ".vellumry-Fresh1";  // just created, not yet locked
+    const fs::path foreign = folder / ".vellumry-notes"; // not a name this module makes
+    const fs::path other = folder / ".vellumry-a.html";  // neither
+    for (const auto& file : {held, fresh, foreign, other})
+        TestEnvironment::WriteFile(file, "x");
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const auto& file : {killed, held, foreign, other})
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), hourAgo, 0), 0);
+
+    ASSERT_TRUE(AtomicFile::Write(folder / "next.html", "next"));
+    ::close(holder);
+    EXPECT_FALSE(fs::exists(killed));
+    for (const auto& file : {held, fresh, foreign, other})
+        EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(TestEnvironment::ReadFile(folder / "next.html"), "next");
+}
+
+TEST(AtomicFile, CreateNewNeverReplacesAndNamesItsFailure)
+{
+    const fs::path file = TestEnvironment::Root() / "taken.html";
+    EXPECT_EQ(AtomicFile::CreateNew(file), 0);
+    TestEnvironment::WriteFile(file, "mine");
+    EXPECT_EQ(AtomicFile::CreateNew(file), EEXIST);
+    EXPECT_EQ(TestEnvironment::ReadFile(file), "mine");
+    EXPECT_EQ(AtomicFile::CreateNew(TestEnvironment::Root() / "none/x.html"), ENOENT);
+
+    std::string error;
+    EXPECT_FALSE(AtomicFile::Write(TestEnvironment::Root() / std::string(300, 'n'), "x", &error));
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
 }

@@ -1,0 +1,78 @@
+#include "FileIo.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace FileIo {
+
+void ThrowErrno(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+FileHandle::~FileHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    ThrowErrno("cannot examine " + path);
+}
+
+ssize_t ReadSome(int fd, char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+bool ReadMore(int fd, std::string& buf, std::size_t want)
+{
+    const std::size_t old = buf.size();
+    buf.resize(old + want);
+    const ssize_t n = ReadSome(fd, buf.data() + old, want);
+    if (n < 0) {
+        buf.resize(old);
+        ThrowErrno("cannot read the file");
+    }
+    buf.resize(old + static_cast<std::size_t>(n));
+    return n > 0;
+}
+
+std::string ReadWholeFile(const std::string& path, std::size_t limit)
+{
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        ThrowErrno("cannot open " + path);
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0)
+        ThrowErrno("cannot examine " + path);
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error(path + " is not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        throw std::runtime_error(path + " is too large to rewrite");
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    while (ReadMore(file.Get(), bytes, 1 << 16)) {
+        if (bytes.size() > limit)
+            throw std::runtime_error(path + " is too large to rewrite");
+    }
+    return bytes;
+}
+
+} // namespace FileIo
