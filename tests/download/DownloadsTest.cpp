@@ -744,3 +744,73 @@ TEST(DownloadsOffline, NotConnectedFailsAtOnce)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A server that sends a byte now and then is never silent, yet never done: the rate decides.
+TEST_F(Downloads, TrickleBelowTheMinimumRateFails)
+{
+    TDownloads downloads;
+    downloads.Options.LowSpeedLimit = 64;
+    downloads.Options.LowSpeedTime = 1;
+    TDownloadItem& trickle = AddUrl(downloads, Server().Url("/data/100000?chunk=1&delay=200"));
+    TDownloadItem& brisk = AddUrl(downloads, Server().Url("/data/300000"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(trickle.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(trickle.ErrorCode, 12002);
+    EXPECT_EQ(trickle.ErrorText, "Timeout");
+    EXPECT_LT(trickle.Size, 100000);
+    EXPECT_EQ(brisk.State, TDownloadItem::StateDone);
+    EXPECT_EQ(brisk.Size, 300000);
+}
+
+// A run ends by its deadline whatever its servers do: a steady slow transfer and a silent server
+// fail with "Timeout", and an item still waiting for a worker fails without being fetched.
+TEST_F(Downloads, RunEndsByItsDeadline)
+{
+    TDownloads downloads;
+    downloads.WorkerCount = 2;
+    downloads.TimeLimit = 1s;
+    downloads.Options.LowSpeedLimit = 0;
+    TDownloadItem& slow = AddUrl(downloads, Server().Url("/data/1000000?chunk=1000&delay=50"));
+    TDownloadItem& silent = AddUrl(downloads, Server().Url("/silent"));
+    TDownloadItem& waiting = AddUrl(downloads, Server().Url("/data/10"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (TDownloadItem* item : {&slow, &silent, &waiting}) {
+        EXPECT_EQ(item->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(item->ErrorText, "Timeout");
+    }
+    EXPECT_GT(slow.Size, 0);
+    EXPECT_EQ(waiting.Size, 0);
+}
+
+// Saved to a file, an answer never sits in memory: it is in its file when the item is done, and a
+// failed item leaves neither the file nor a temporary one behind.
+TEST_F(Downloads, BodyGoesToItsFileAsItArrives)
+{
+    const auto folder = TestEnvironment::Root() / "saved";
+    std::filesystem::create_directories(folder);
+    TDownloads downloads;
+    TDownloadItem& picture = AddUrl(downloads, Server().Url("/data/200000?chunk=4096"));
+    picture.FileName = (folder / "picture.png").string();
+    picture.SaveToFile = true;
+    TDownloadItem& missing = AddUrl(downloads, Server().Url("/status/404"));
+    missing.FileName = (folder / "missing.png").string();
+    missing.SaveToFile = true;
+    TDownloadItem& cut = AddUrl(downloads, Server().Url("/data/3000000"));
+    cut.FileName = (folder / "cut.png").string();
+    cut.SaveToFile = true;
+    downloads.MaxDataSize = 1 << 20;
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    EXPECT_EQ(picture.State, TDownloadItem::StateDone);
+    EXPECT_TRUE(picture.Data.empty());
+    EXPECT_EQ(picture.Size, 200000);
+    const std::string written = TestEnvironment::ReadFile(folder / "picture.png");
+    EXPECT_EQ(written.size(), 200000u);
+    EXPECT_TRUE(IsPattern(written));
+    EXPECT_EQ(missing.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(cut.State, TDownloadItem::StateFailed);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"picture.png"});
+}

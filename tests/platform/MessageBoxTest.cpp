@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 #include "GuiTestKit.h"
-#include "ReportUtilsShell.h"
+#include "ReportUtilsWindow.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
