@@ -1,6 +1,7 @@
 #include "RepMakerOptions.h"
 
 #include "DebugM.h"
+#include "NoteStore.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
 #include "UserFolders.h"
@@ -50,9 +51,7 @@ TOptions::TOptions()
 {
     try {
         FolderToStore = ReportUtils::GetPersonalFolder() + "/My Notes/";
-        AppPath = UserFolders::InstalledDataDirectory().string();
-        if (AppPath.empty() || AppPath.back() != '/')
-            AppPath += '/';
+        AppPath = NoteStore::WithTrailingSlash(UserFolders::InstalledDataDirectory().string());
     } catch (...) {
         DebugM::Log("TOptions.Create");
     }

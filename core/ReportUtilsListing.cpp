@@ -2,8 +2,10 @@
 
 #include "DebugM.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "ReportUtilsInternal.h"
 #include "ReportUtilsText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +26,7 @@ namespace fs = std::filesystem;
 namespace ReportUtils {
 namespace {
 
-using Internal::AsciiLower;
-using Internal::EndsWithNoCase;
+using TextUtil::AsciiLower;
 using Internal::FileNamePart;
 using Internal::WithoutExtension;
 
@@ -204,7 +205,7 @@ std::vector<std::string> GetCurFOlders(const std::string& dir, bool sort)
             std::string name = entry.substr(std::min(dir.size(), entry.size()));
             if (!name.empty() && name.back() == '/')
                 name.pop_back();
-            if (name.empty() || (name.size() >= 7 && EndsWithNoCase(name, ".files")))
+            if (name.empty() || NoteStore::IsCompanionFolderName(name))
                 continue;
             names.push_back(std::move(name));
         }

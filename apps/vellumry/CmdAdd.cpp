@@ -5,6 +5,7 @@
 #include "HtmlText.h"
 #include "NoteCapture.h"
 #include "NoteSession.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "QuinotesDropTarget.h"
 #include "RepMakerOptions.h"
@@ -88,11 +89,7 @@ std::optional<Page> Fetch(const std::string& url, std::string& error)
     TDownloads downloads;
     TDownloadItem& item = downloads.Add();
     item.URL = url;
-    bool finished = false;
-    downloads.FinishedEvent = [&finished] { finished = true; };
-    downloads.Start();
-    while (!finished)
-        g_main_context_iteration(nullptr, TRUE);
+    downloads.RunUntilFinished();
     if (item.State != TDownloadItem::StateDone) {
         error = url + ": " + item.ErrorText;
         return std::nullopt;
@@ -151,16 +148,6 @@ std::string TextAsHtml(const std::string& text)
     return html;
 }
 
-bool StaysInsideStore(const std::string& folder)
-{
-    if (folder.empty() || folder.front() == '/')
-        return false;
-    for (const auto& part : fs::path(folder))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
-
 // Saves through the silent path, stores what a capture stores and prints the note's path.
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
@@ -174,10 +161,8 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
-    std::string store = options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    const std::string path = store + Utf::ToUtf8(values.Folder) + "/" + Utf::ToUtf8(values.Title) + ".html";
+    const std::string path =
+        NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
     std::cout << path << "\n";
@@ -273,7 +258,7 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!StaysInsideStore(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
     values.Comments = Utf::ToUtf16(comments);

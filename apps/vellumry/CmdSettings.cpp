@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "NoteStore.h"
 #include "RepMakerOptions.h"
 
 #include <cerrno>
@@ -67,7 +68,7 @@ Setting Text(const char* name, std::string TOptions::*field, bool folder = false
                     return "must be one line";
                 if (folder && v.empty())
                     return "must name a folder";
-                o.*field = folder && v.back() != '/' ? v + "/" : v;
+                o.*field = folder ? NoteStore::WithTrailingSlash(v) : v;
                 return {};
             }};
 }

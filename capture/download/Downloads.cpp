@@ -4,6 +4,7 @@
 #include "ProcessDownloadThread.h"
 
 #include <algorithm>
+#include <glib.h>
 
 TDownloads::TDownloads() = default;
 
@@ -53,6 +54,32 @@ void TDownloads::SetItemEvent(TItemEvent callback, void* data)
     std::lock_guard lock(m_eventLock);
     m_itemEvent = std::move(callback);
     m_itemEventData = data;
+}
+
+bool TDownloads::RunUntilFinished(const std::function<bool()>& cancelled)
+{
+    bool finished = false;
+    std::function<void()> previous = FinishedEvent;
+    FinishedEvent = [&finished, previous] {
+        finished = true;
+        if (previous)
+            previous();
+    };
+    // The handler refers to this frame: it is put back however the wait ends.
+    struct Restore {
+        TDownloads& downloads;
+        std::function<void()>& previous;
+        ~Restore() { downloads.FinishedEvent = std::move(previous); }
+    } restore{*this, previous};
+    Start();
+    while (!finished) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (cancelled && cancelled()) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
 }
 
 void TDownloads::Start()

@@ -59,6 +59,10 @@ public:
     // Ends the previous run, then starts a new one (not from inside an item event of a running run).
     // Throws std::system_error when no thread can be started.
     void Start();
+    // Starts a run and iterates the thread's main context until the run has ended: every event of
+    // the run, its end included, wakes the loop, so no polling delay is added. When cancelled says
+    // so (asked after each wake-up), the run is stopped; the result is then false.
+    bool RunUntilFinished(const std::function<bool()>& cancelled = {});
     // Aborts every item of a running run and waits until its threads have ended (a call from
     // inside an event only requests the stop, since the event's worker waits for it).
     void Stop();

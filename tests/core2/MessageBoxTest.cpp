@@ -1,5 +1,5 @@
 #include "MessageBox.h"
-#include "ReportUtilsShell.h"
+#include "ReportUtilsWindow.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
