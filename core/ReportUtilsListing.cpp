@@ -40,9 +40,7 @@ struct DirEntry {
 
 std::string CaseKey(const std::string& text)
 {
-    std::string key = text;
-    std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
-    return key;
+    return TextUtil::AsciiLower(text);
 }
 
 // The entries of one directory in name order (without regard to case first), "." and ".." left out.

@@ -1,16 +1,16 @@
 #include "CmdAdd.h"
 #include "Command.h"
+#include "QuinotesDropTarget.h"
+#include "Ui.h"
 #include "Downloads.h"
 #include "HtmlCharset.h"
-#include "HtmlText.h"
 #include "NoteCapture.h"
+#include "HtmlText.h"
 #include "NoteSession.h"
 #include "NoteStore.h"
 #include "OfflineDocument.h"
-#include "QuinotesDropTarget.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
-#include "Ui.h"
 #include "Utf.h"
 
 #include <filesystem>
@@ -152,12 +152,8 @@ std::string TextAsHtml(const std::string& text)
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
     std::string error;
-    bool infoWritten = false;
-    {
-        const FolderLock appending = LockPreviousNoteFolder(values);
-        SaveNoteSilently(values, &error);
-        infoWritten = NoteCapture::StoreResults(values, options, true);
-    }
+    SaveNoteSilently(values, &error);
+    const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
@@ -165,6 +161,12 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
         NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
+    // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
+    if (values.WasAdded)
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
+                  << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
+    else
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
     std::cout << path << "\n";
     return Command::Ok;
 }
@@ -203,7 +205,10 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 int Add(const std::vector<std::string>& args)
 {
     TOptions& options = Options();
-    options.Load();
+    // Capturing with settings that could not be read would save into the wrong place and store the
+    // defaults over the user's values.
+    if (!options.Load())
+        return Command::Fail("add: " + Command::UnreadSettings(options));
     ZelnoteAddDlgValues values;
     NoteCapture::FillFromSettings(values, options);
 

@@ -1,6 +1,7 @@
 #include "NoteCapture.h"
 
 #include "DebugM.h"
+#include "FolderLock.h"
 #include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
@@ -41,6 +42,8 @@ bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool add
         const std::string folder = Utf::ToUtf8(values.Folder);
         const std::string note = store.NotePath(folder, Utf::ToUtf8(values.Title));
         if (NoteStore::StaysInside(note, store.Root())) {
+            // The block is rewritten from the note as it is now, while no other capture appends to it.
+            const FolderLock lock(store.FolderPath(folder));
             infoWritten = ReportUtils::SaveNodeToXML(note, Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
                                                      Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
                                                      Utf::ToUtf8(values.Comments));

@@ -131,8 +131,8 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
             const std::string suffix = ext.empty() ? "" : "." + ext;
             std::string name = stem + suffix;
             const auto promised = reserved.find(name);
-            const bool reuse =
-                promised != reserved.end() ? promised->second == it->absolute : NonEmptyFile(companion / name);
+            const bool reuse = promised != reserved.end() ? promised->second == it->absolute
+                                                           : NonEmptyFile(companion / name);
             if (!reuse) {
                 for (int n = 1; fs::exists(companion / name) || reserved.count(name); ++n)
                     name = stem + "-" + std::to_string(n) + suffix;
@@ -219,9 +219,9 @@ bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& pa
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)
             return false;
-        const int answer = MessageBox(
-            request.owner, "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!", "Error",
-            MB_RETRYCANCEL | MB_ICONERROR);
+        const int answer = MessageBox(request.owner,
+                                      "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!",
+                                      "Error", MB_RETRYCANCEL | MB_ICONERROR);
         if (answer != IDRETRY)
             return false;
     }

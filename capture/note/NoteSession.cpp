@@ -1,6 +1,7 @@
 #include "NoteSession.h"
 
 #include "DebugM.h"
+#include "FolderLock.h"
 #include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "ReportUtils.h"
@@ -13,22 +14,26 @@ std::string U8(const std::u16string& text)
 {
     return Utf::ToUtf8(text);
 }
+
+// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
+// would each drop the other's capture. Not held when the capture will not append.
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+{
+    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+        return {};
+    std::string store = U8(values.FolderToStore);
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    return FolderLock(store + U8(values.PrevFolder));
+}
 } // namespace
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
 
-std::string NoteSession::BaseURL() const
-{
-    return U8(m_values.BaseURL);
-}
-std::string NoteSession::Folder() const
-{
-    return U8(m_values.Folder);
-}
-std::string NoteSession::Title() const
-{
-    return U8(m_values.Title);
-}
+std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
+std::string NoteSession::Folder() const { return U8(m_values.Folder); }
+std::string NoteSession::Title() const { return U8(m_values.Title); }
 
 std::string NoteSession::FolderToStore() const
 {
@@ -149,21 +154,11 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
-{
-    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
-        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
-        return {};
-    std::string store = U8(values.FolderToStore);
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    return FolderLock(store + U8(values.PrevFolder));
-}
-
 bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
 {
     values.Success = false;
     try {
+        const FolderLock appending = LockPreviousNoteFolder(values);
         NoteSession session(values);
         session.UpdateNoteOptions();
         const std::string content = session.FirstContent();

@@ -666,7 +666,7 @@ std::string LocalName(const GumboNode* element)
         return gumbo_normalized_tagname(e.tag);
     std::string name(original.data ? original.data : "", original.length);
     if (e.tag_namespace == GUMBO_NAMESPACE_HTML)
-        std::transform(name.begin(), name.end(), name.begin(), Lower);
+        name = TextUtil::AsciiLower(name);
     return name;
 }
 

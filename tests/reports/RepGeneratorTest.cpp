@@ -90,23 +90,23 @@ protected:
 
 } // namespace
 
-TEST_F(RepGeneratorTest, SettingsAfterConstruction)
+TEST_F(RepGeneratorTest, ADefaultGeneratorDropsFormattingAndImagesAndLimitsNothing)
 {
+    std::string words, comments;
+    for (int i = 0; i < 40; ++i) {
+        words += " w" + std::to_string(i);
+        comments += " c" + std::to_string(i);
+    }
+    const std::string note = WriteNote(m_notes, "plain", "<P><B>bold</B>" + words + "</P>\n<IMG src=\"pics/a.png\">");
     TRepGenerator generator;
-    EXPECT_EQ(generator.WordsLimit, 25);
-    EXPECT_EQ(generator.CommentsWordLimit, 25);
-    EXPECT_FALSE(generator.LimitTextSize);
-    EXPECT_FALSE(generator.LimitComments);
-    EXPECT_TRUE(generator.GenerateToc);
-    EXPECT_EQ(generator.TocPos, 0);
-    EXPECT_TRUE(generator.GenerateRefList);
-    EXPECT_EQ(generator.RefListPos, 1);
-    EXPECT_TRUE(generator.RemoveHTMLFormatting);
-    EXPECT_FALSE(generator.IncludeImages);
-    EXPECT_FALSE(generator.NoteOnly);
-    EXPECT_FALSE(generator.Cancelled());
-    generator.Cancel();
-    EXPECT_TRUE(generator.Cancelled());
+    ASSERT_TRUE(Init(generator, Template()));
+    ASSERT_TRUE(generator.AddNote(note, "n", "s", "http://x.test/", comments, "d", "t"));
+    const std::string report = Joined(Finish(generator));
+    EXPECT_NE(report.find("bold" + words), std::string::npos) << report;
+    EXPECT_NE(report.find(comments), std::string::npos) << report;
+    EXPECT_EQ(report.find("<B>"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<IMG"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<img"), std::string::npos) << report;
 }
 
 TEST_F(RepGeneratorTest, InitializeNeedsATemplateWithASection)
