@@ -157,8 +157,9 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
-    const std::string path =
-        NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
+    const NoteStore store(options.FolderToStore);
+    const std::string path = store.NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
+    const std::string note = std::filesystem::path(path).lexically_relative(store.Root()).string();
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
     // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
