@@ -1,6 +1,7 @@
 #include "RepMakerOptions.h"
 
 #include "DebugM.h"
+#include "NoteStore.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
 #include "UserFolders.h"
@@ -121,10 +122,7 @@ std::string WhyUnreadable(TRegistry& reg, const Field& field, const std::excepti
 
 std::string InstalledAppPath()
 {
-    std::string path = UserFolders::InstalledDataDirectory().string();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
+    return NoteStore::WithTrailingSlash(UserFolders::InstalledDataDirectory().string());
 }
 
 bool IsFolder(const std::string& path)

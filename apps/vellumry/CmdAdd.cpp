@@ -1,16 +1,16 @@
 #include "CmdAdd.h"
 #include "Command.h"
+#include "QuinotesDropTarget.h"
+#include "Ui.h"
 #include "Downloads.h"
 #include "HtmlCharset.h"
-#include "HtmlText.h"
 #include "NoteCapture.h"
+#include "HtmlText.h"
 #include "NoteSession.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
-#include "QuinotesDropTarget.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
-#include "StorePaths.h"
-#include "Ui.h"
 #include "Utf.h"
 
 #include <filesystem>
@@ -89,11 +89,7 @@ std::optional<Page> Fetch(const std::string& url, std::string& error)
     TDownloads downloads;
     TDownloadItem& item = downloads.Add();
     item.URL = url;
-    bool finished = false;
-    downloads.FinishedEvent = [&finished] { finished = true; };
-    downloads.Start();
-    while (!finished)
-        g_main_context_iteration(nullptr, TRUE);
+    downloads.RunUntilFinished();
     if (item.State != TDownloadItem::StateDone) {
         error = url + ": " + item.ErrorText;
         return std::nullopt;
@@ -156,20 +152,13 @@ std::string TextAsHtml(const std::string& text)
 int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
 {
     std::string error;
-    bool infoWritten = false;
-    {
-        const FolderLock appending = LockPreviousNoteFolder(values);
-        SaveNoteSilently(values, &error);
-        infoWritten = NoteCapture::StoreResults(values, options, true);
-    }
+    SaveNoteSilently(values, &error);
+    const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
-    std::string store = options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    const std::string note = Utf::ToUtf8(values.Folder) + "/" + Utf::ToUtf8(values.Title) + ".html";
-    const std::string path = store + note;
+    const std::string path =
+        NoteStore(options.FolderToStore).NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
     // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
@@ -274,7 +263,7 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!StorePaths::IsStoreFolder(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
     values.Comments = Utf::ToUtf16(comments);
@@ -287,7 +276,7 @@ int Add(const std::vector<std::string>& args)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
     if (page->text) {
-        const std::string text = HtmlCharset::ToUtf8(page->bytes, charset.value_or(page->charset));
+        const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
         values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
     } else {

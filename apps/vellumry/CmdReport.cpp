@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "RepGenerator.h"
 #include "RepMakerOptions.h"
@@ -94,8 +95,7 @@ int Report(const std::vector<std::string>& args)
     const std::string& first = inputs.front();
     std::string folder = first;
     if (inputs.size() == 1 && std::filesystem::is_directory(folder, error)) {
-        if (!folder.ends_with('/'))
-            folder += '/';
+        folder = NoteStore::WithTrailingSlash(folder);
         NodeInfo info;
         if (!LoadNodeFromFile(folder, info, false) || !info.IsFolder)
             return Command::Fail("report: cannot read the folder \"" + first + "\"");

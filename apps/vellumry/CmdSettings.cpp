@@ -1,7 +1,7 @@
 #include "Command.h"
+#include "NoteStore.h"
 #include "Registry.h"
 #include "RepMakerOptions.h"
-#include "StorePaths.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,9 +73,9 @@ Setting Text(const char* name, std::string TOptions::*field, TextKind kind = Tex
                 return "must be one line";
             if (kind == TextKind::Folder && v.empty())
                 return "must name a folder";
-            if (kind == TextKind::StoreFolder && !StorePaths::IsStoreFolder(v))
+            if (kind == TextKind::StoreFolder && !NoteStore(o.FolderToStore).ContainsFolder(v))
                 return "must be a folder inside the store, such as Work/Drafts (not empty, absolute or with . or ..)";
-            o.*field = kind == TextKind::Folder && v.back() != '/' ? v + "/" : v;
+            o.*field = kind == TextKind::Folder ? NoteStore::WithTrailingSlash(v) : v;
             return {};
         }};
 }

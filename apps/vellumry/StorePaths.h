@@ -7,18 +7,6 @@
 // How the command line names places in the store.
 namespace StorePaths {
 
-// A store-relative folder such as "Work/Drafts": not empty, not absolute, no "." or ".." step, so
-// that it names a folder inside the store.
-inline bool IsStoreFolder(const std::string& folder)
-{
-    if (folder.empty() || folder.front() == '/')
-        return false;
-    for (const auto& part : std::filesystem::path(folder))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
-
 // A note or folder named on the command line: the path as given when it exists, else the same path
 // inside the store (store ends in "/"), also without its ".html"; as given when neither exists.
 inline std::string Resolve(const std::string& path, const std::string& store)

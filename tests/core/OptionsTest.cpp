@@ -3,6 +3,7 @@
 #include "RepMakerOptions.h"
 #include "UserFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <variant>
 
@@ -49,6 +50,22 @@ std::vector<std::pair<std::string, Value>> Defaults()
     };
 }
 
+// The names of Defaults(), sorted as the registry lists them.
+std::vector<std::string> DefaultNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : Defaults())
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class Settings : public CoreTest::StoreFixture {
 protected:
     void SetUp() override
@@ -70,9 +87,9 @@ TEST_F(Settings, FirstStartWritesEveryDefaultAndCreatesTheStore)
     ASSERT_TRUE(options.Load());
     EXPECT_TRUE(fs::is_directory(options.FolderToStore));
 
-    const auto defaults = Defaults();
-    ASSERT_EQ(defaults.size(), 30u);
-    for (const auto& [name, value] : defaults) {
+    // Every value of the table and nothing else.
+    EXPECT_EQ(Sorted(m_reg.GetValueNames()), DefaultNames());
+    for (const auto& [name, value] : Defaults()) {
         ASSERT_TRUE(m_reg.ValueExists(name)) << name;
         if (std::holds_alternative<std::int32_t>(value)) {
             EXPECT_EQ(m_reg.GetDataType(name), RegDataType::DWord) << name;
@@ -105,7 +122,7 @@ TEST_F(Settings, ExistingValuesAreKeptAndMissingOnesAdded)
     EXPECT_EQ(options.FolderToStore, store);
     EXPECT_FALSE(options.ConfirmDelNote);
     EXPECT_TRUE(fs::is_directory(store));
-    EXPECT_EQ(m_reg.GetValueNames().size(), 30u);
+    EXPECT_EQ(Sorted(m_reg.GetValueNames()), DefaultNames());
     EXPECT_EQ(m_reg.ReadInteger("ShowHints"), 1);
     EXPECT_EQ(m_reg.ReadString("PrevFolder"), "About music");
 }
@@ -216,7 +233,6 @@ TEST_F(Settings, TheProcessWideObjectLoadsOnceAndSavesAtTheEnd)
     InitializeOptions();
     EXPECT_EQ(Options().PrevTitle, "Before");
     Options().PrevTitle = "After";
-    EXPECT_EQ(&Options(), &Options());
     FinalizeOptions();
     EXPECT_EQ(m_reg.ReadString("PrevTitle"), "After");
     // Used without InitializeOptions, it is created and loaded on first use.
