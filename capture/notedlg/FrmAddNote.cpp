@@ -41,6 +41,16 @@ std::string JoinLines(const std::vector<std::string>& lines)
 }
 
 // The position of the item with this text in the box's list; -1 when there is none.
+// The family the screen draws for a name that is no installed family ("sans-serif", "Arial"), as
+// fontconfig substitutes it; empty when nothing can be drawn.
+std::string DrawnFamily(const Glib::RefPtr<Pango::Context>& context, const std::string& family)
+{
+    Pango::FontDescription description;
+    description.set_family(family);
+    const auto font = context->load_font(description);
+    return font ? std::string(font->describe().get_family()) : std::string();
+}
+
 int IndexOf(Gtk::ComboBoxText& box, const std::string& text)
 {
     int index = 0;
@@ -826,7 +836,10 @@ void TfrmAddNote::UpdateDisplay()
             actAlCenter.SetChecked(alignment == NoteEditor::AlignCenter);
             actAlRight.SetChecked(alignment == NoteEditor::AlignRight);
 
-            const int fontIndex = IndexOf(m_cbFontName, m_editor.GetFontName());
+            const std::string fontName = m_editor.GetFontName();
+            int fontIndex = IndexOf(m_cbFontName, fontName);
+            if (fontIndex < 0 && !fontName.empty())
+                fontIndex = IndexOf(m_cbFontName, DrawnFamily(get_pango_context(), fontName));
             if (fontIndex < 0)
                 m_cbFontName.unset_active();
             else

@@ -2,6 +2,7 @@
 
 #include "WebViews.h"
 
+#include <strings.h>
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -57,6 +58,38 @@ constexpr const char* ColourCommandScript = R"JS(
     if (!wasOn) document.designMode = 'off';
     return ok;
 )JS";
+// The font at the caret as the browser renders it, for a page that names none: the first family of
+// the computed style, and the HTML font size (1 to 7) nearest to the computed size.
+constexpr const char* EffectiveFontScript = R"JS(
+    var sel = window.getSelection();
+    var node = sel && sel.rangeCount ? sel.getRangeAt(0).startContainer : document.body;
+    var element = node && node.nodeType != 1 ? node.parentElement : node;
+    if (!element) return '';
+    var style = getComputedStyle(element);
+    if (command == 'fontname') return style.fontFamily.split(',')[0].replace(/["']/g, '').trim();
+    var pixels = parseFloat(style.fontSize), sizes = [10, 13, 16, 18, 24, 32, 48], best = 0;
+    if (!(pixels > 0)) return '';
+    for (var i = 1; i < sizes.length; ++i)
+        if (Math.abs(sizes[i] - pixels) < Math.abs(sizes[best] - pixels)) best = i;
+    return String(best + 1);
+)JS";
+
+// WebKit's names for the families its settings choose.
+std::string SettingsFamily(WebKitWebView* view, const std::string& family)
+{
+    const char* property = family == "-webkit-standard"     ? "default-font-family"
+                           : family == "-webkit-serif"      ? "serif-font-family"
+                           : family == "-webkit-sans-serif" ? "sans-serif-font-family"
+                           : family == "-webkit-monospace"  ? "monospace-font-family"
+                                                            : nullptr;
+    if (!property || !view)
+        return family;
+    gchar* name = nullptr;
+    g_object_get(webkit_web_view_get_settings(view), property, &name, nullptr);
+    std::string result = name ? name : family;
+    g_free(name);
+    return result;
+}
 } // namespace
 
 std::string JsString(const std::string& text)
@@ -250,7 +283,16 @@ bool WebKitDocument::ExecCommand(const std::string& command, const std::string& 
 
 std::string WebKitDocument::QueryCommandValue(const std::string& command)
 {
-    return EvaluateString("return String(document.queryCommandValue(" + JsString(command) + "));").value_or("");
+    std::string value =
+        EvaluateString("return String(document.queryCommandValue(" + JsString(command) + "));").value_or("");
+    // The font commands answer with the font in effect, as the original editor did, also where the
+    // page sets none (WebKit then answers nothing).
+    const bool fontName = strcasecmp(command.c_str(), "FontName") == 0;
+    if (value.empty() && (fontName || strcasecmp(command.c_str(), "FontSize") == 0))
+        value = EvaluateString(std::string("var command = '") + (fontName ? "fontname" : "fontsize") + "';" +
+                               EffectiveFontScript)
+                    .value_or("");
+    return fontName ? SettingsFamily(m_view, value) : value;
 }
 
 bool WebKitDocument::QueryCommandSupported(const std::string& command)

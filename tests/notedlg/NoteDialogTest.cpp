@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -261,18 +262,38 @@ TEST_F(NoteDialogTest, BrowseModeHidesTheFormattingAndEditNoteSwitchesItOn)
     });
 }
 
-TEST_F(NoteDialogTest, EditModeFromTheStartOffersNoEditNoteAndShowsTheFontOfTheSelection)
+TEST_F(NoteDialogTest, EditModeFromTheStartOffersNoEditNoteAndShowsTheFontInEffectAtTheSelection)
 {
-    m_values.HTML = u"<p><font face=\"DejaVu Sans Mono\" size=\"5\" id=\"t\">code</font></p>";
+    m_values.HTML = u"<p><font face=\"DejaVu Sans Mono\" size=\"5\" id=\"t\">code</font></p><p id=\"plain\">plain</p>"
+                    u"<p style=\"font-size:24px\" id=\"big\">big</p><p><small id=\"small\">small</small></p>"
+                    u"<p style=\"font-family:monospace\" id=\"mono\">mono</p>";
     m_values.AutoEditOnAppend = true;
     RunDialog([&](TfrmAddNote& form) {
         EXPECT_TRUE(form.Document().DesignMode());
         EXPECT_FALSE(form.actEdit.Visible());
         EXPECT_TRUE(form.actEdit.Checked());
-        Select(form, "t");
+        // Where the page names no font, the boxes show the font drawn (an installed family, not a
+        // generic name) and its HTML size.
+        struct Case {
+            const char* id;
+            const char* size;
+        };
+        std::map<std::string, std::string> names;
+        // Before the user places the caret there is no selection: the page's own font is shown.
+        ASSERT_TRUE(form.Document().Exec(HtmlDocument::CmdClearSelection));
         form.UpdateDisplay();
-        EXPECT_EQ(form.FontSizeBox().get_active_text(), "5");
-        EXPECT_EQ(form.FontNameBox().get_active_text(), "DejaVu Sans Mono");
+        EXPECT_EQ(form.FontSizeBox().get_active_text(), "3");
+        EXPECT_GE(form.FontNameBox().get_active_row_number(), 0);
+        for (const Case& c :
+             {Case{"t", "5"}, Case{"plain", "3"}, Case{"big", "5"}, Case{"small", "2"}, Case{"mono", "3"}}) {
+            Select(form, c.id);
+            form.UpdateDisplay();
+            EXPECT_EQ(form.FontSizeBox().get_active_text(), c.size) << c.id;
+            EXPECT_GE(form.FontNameBox().get_active_row_number(), 0) << c.id;
+            names[c.id] = form.FontNameBox().get_active_text();
+        }
+        EXPECT_EQ(names["t"], "DejaVu Sans Mono");
+        EXPECT_NE(names["plain"], names["mono"]);
         form.CancelButton().clicked();
     });
 }
