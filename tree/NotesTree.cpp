@@ -241,8 +241,14 @@ NodeId TNotesTree::LoadNodeFromXML(const std::string& path, NodeId parent)
 {
     try {
         NodeInfo info;
-        if (!LoadNodeFromFile(path, info, true))
-            return NoNode;
+        if (!LoadNodeFromFile(path, info, m_writesMissingBlocks)) {
+            std::error_code ec;
+            if (m_writesMissingBlocks || !fs::is_regular_file(path, ec))
+                return NoNode;
+            // Shown by its name, as listing does, until the panel gives it a block.
+            info.Name = Utf::ToUtf16(fs::path(path).stem().string());
+            info.DateTime = RegionalFormats::Now();
+        }
         if (info.IsFolder)
             return AddFolder(parent, Utf::ToUtf8(info.Name), info.DateTime);
         return AddNode(Utf::ToUtf8(info.Name), Utf::ToUtf8(info.OriginalTitle), info.DateTime, parent,

@@ -106,6 +106,9 @@ public:
     // The window the delete question belongs to (none for the command line).
     void SetOwnerWindow(GtkWindow* owner) { m_owner = owner; }
     TOptions& Options() { return m_options; }
+    // The panel gives a note found without an info block its block when it reads it; a script's
+    // tree leaves such notes as they are and shows them by their file name.
+    void SetWritesMissingBlocks(bool writes) { m_writesMissingBlocks = writes; }
 
     // --- reading and showing (the tree's own events)
 
@@ -236,6 +239,7 @@ private:
     NodeId m_focused = NoNode;
     std::vector<RecentFolderItem> m_recent;
     std::string m_lastRefusal;
+    bool m_writesMissingBlocks = true;
 };
 
 // Store-relative path helpers of the tree.

@@ -58,6 +58,7 @@ int MakeDir(const std::vector<std::string>& args)
     if (!OpenStore("mkdir", rc))
         return rc;
     TNotesTree tree(Options());
+    tree.SetWritesMissingBlocks(false);
     const auto result = tree.MakeFolder(StoreRelative(args[0]));
     if (!result)
         return Refuse("mkdir", result.reason);
@@ -73,6 +74,7 @@ int Rename(const std::vector<std::string>& args)
     if (!OpenStore("rename", rc))
         return rc;
     TNotesTree tree(Options());
+    tree.SetWritesMissingBlocks(false);
     const NodeId node = FindOrRefuse(tree, "rename", args[0], rc);
     if (node == NotesTree::NoNode)
         return rc;
@@ -91,6 +93,7 @@ int Move(const std::vector<std::string>& args)
     if (!OpenStore("move", rc))
         return rc;
     TNotesTree tree(Options());
+    tree.SetWritesMissingBlocks(false);
     const NodeId node = FindOrRefuse(tree, "move", args[0], rc);
     if (node == NotesTree::NoNode)
         return rc;
@@ -127,6 +130,7 @@ int Delete(const std::vector<std::string>& args)
     if (!OpenStore("delete", rc))
         return rc;
     TNotesTree tree(Options());
+    tree.SetWritesMissingBlocks(false);
     const NodeId node = FindOrRefuse(tree, "delete", paths[0], rc);
     if (node == NotesTree::NoNode)
         return rc;

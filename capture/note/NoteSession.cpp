@@ -2,6 +2,7 @@
 
 #include "DebugM.h"
 #include "FolderLock.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -36,10 +37,7 @@ std::string NoteSession::Title() const { return U8(m_values.Title); }
 
 std::string NoteSession::FolderToStore() const
 {
-    std::string folder = U8(m_values.FolderToStore);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+    return NoteStore::WithTrailingSlash(U8(m_values.FolderToStore));
 }
 
 std::string NoteSession::CharSet() const
@@ -90,7 +88,7 @@ NoteViewSwitch NoteSession::SwitchView(int currentView, int requestedView, bool 
 
 std::string NoteSession::ShownTitle() const
 {
-    return m_appending ? U8(m_values.PrevTitle) : ReportUtils::MakeValidFileName(Title());
+    return m_appending ? U8(m_values.PrevTitle) : NoteStore::NoteName(Title());
 }
 
 std::string NoteSession::ShownFolder() const
@@ -110,7 +108,7 @@ std::string NoteSession::FirstContent() const
 std::string NoteSession::ShownPage(const std::string& content) const
 {
     // An existing note resolves its companion folder from its own folder; a capture from its page.
-    std::string base = m_values.NewNote ? BaseURL() : "file://" + FolderToStore() + Folder() + "/";
+    std::string base = m_values.NewNote ? BaseURL() : "file://" + NoteStore(FolderToStore()).FolderPath(Folder());
     return NoteComposer::ShownPage(Title(), CharSet(), base, content);
 }
 

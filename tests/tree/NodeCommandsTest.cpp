@@ -40,6 +40,7 @@ protected:
         Note("Work/Trip.html", "<img src=\"Trip.files/p.png\">");
         WriteFile(m_store + "Work/Trip.files/p.png", "png");
         Note("Work/Drafts/Trip.html");
+        WriteFile(m_store + "Work/plain.html", "<p>a note without its block</p>\n");
         Folder("Archive");
     }
 
@@ -69,6 +70,7 @@ TEST_F(NodeCommands, MakeRenameMoveAndDeleteFoldersAndNotesPrintingTheResultingP
         {{"move", m_store + "Archive-1", "Archive"}, "Archive/Archive-1\n"},
         {{"delete", "Work/Drafts/Trip.html", "--yes"}, "Work/Drafts/Trip\n"},
         {{"delete", "Archive", "--yes"}, "Archive\n"},
+        {{"move", "Work/plain", "Work/Drafts"}, "Work/Drafts/plain\n"},
     };
     for (const auto& step : steps) {
         const Result r = Vellumry(step.args);
@@ -82,6 +84,7 @@ TEST_F(NodeCommands, MakeRenameMoveAndDeleteFoldersAndNotesPrintingTheResultingP
     EXPECT_FALSE(Exists("Work/Drafts/Trip.html"));
     EXPECT_FALSE(Exists("Archive"));
     EXPECT_FALSE(Exists("Work/Trip.html"));
+    EXPECT_EQ(ReadFile(m_store + "Work/Drafts/plain.html"), "<p>a note without its block</p>\n");
 }
 
 TEST_F(NodeCommands, RefusalsExitOneWithTheReasonAndChangeNothing)

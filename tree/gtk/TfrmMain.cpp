@@ -558,7 +558,7 @@ void TfrmMain::treeNotesNewText(const Glib::ustring& path, const Glib::ustring& 
 
 void TfrmMain::treeNotesDragBegin(const Glib::RefPtr<Gdk::DragContext>&)
 {
-    m_dragged = m_model.Focused();
+    BeginDrag(m_model.Focused());
 }
 
 void TfrmMain::treeNotesDragDataGet(const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint)
@@ -581,27 +581,34 @@ bool TfrmMain::treeNotesDragOver(const Glib::RefPtr<Gdk::DragContext>&, int x, i
 void TfrmMain::treeNotesDragDrop(const Glib::RefPtr<Gdk::DragContext>&, int x, int y, const Gtk::SelectionData& data,
                                  guint, guint)
 {
+    m_tree.unset_drag_dest_row();
+    if (data.get_length() >= 0)
+        DropAt(data.get_target(), data.get_data_as_string(), x, y);
+}
+
+bool TfrmMain::DropAt(const std::string& format, const std::string& bytes, int x, int y)
+{
     try {
-        m_tree.unset_drag_dest_row();
-        const std::string format = data.get_target();
         if (format == TreeDataFormat) {
             // Above, on or below a node all mean into that node's folder; elsewhere the top level.
             const NodeId target = NodeAtWidgetPoint(x, y, true);
             const NodeId dragged = m_dragged;
             m_dragged = NoNode;
-            if (m_model.Record(dragged))
-                m_model.MoveNode(dragged, target == NoNode ? RootNode : target);
-            return;
+            return m_model.Record(dragged) && m_model.MoveNode(dragged, target == NoNode ? RootNode : target);
         }
-        if (!m_dropTarget || data.get_length() < 0)
-            return;
+        if (!m_dropTarget)
+            return false;
         TSnapshotSource source;
-        source.Add(format, data.get_data_as_string());
+        source.Add(format, bytes);
         TTargetDataObject dataObject(source);
-        if (m_dropTarget->CheckValidFormats(dataObject) && m_dropTarget->GetDataFromDataObject(dataObject))
-            m_messages.Post(Ui::MsgTreeDrop, std::max(x, 1), std::max(y, 1));
+        if (!m_dropTarget->CheckValidFormats(dataObject) || !m_dropTarget->GetDataFromDataObject(dataObject))
+            return false;
+        // The note is made once the drag source has let go.
+        m_messages.Post(Ui::MsgTreeDrop, std::max(x, 1), std::max(y, 1));
+        return true;
     } catch (...) {
         DebugM::Log("TfrmMain.treeNOtesDragDrop");
+        return false;
     }
 }
 

@@ -46,6 +46,10 @@ public:
     void LoadRecentFolders();
     // Accepts drops of pages and text from other programs (once the model can make notes).
     void EnableOutsideDrops();
+    // The two halves of a drag as the tree's drag events run them: the node picked up, and data of
+    // a format arriving at a point of the tree widget. True when the drop was taken.
+    void BeginDrag(NotesTree::NodeId node) { m_dragged = node; }
+    bool DropAt(const std::string& format, const std::string& bytes, int x, int y);
 
     Ui::Action actAddSelection{"Selection", "Add selection", "", 10};
     Ui::Action actAddEmpty{"Empty", "", "", 20};

@@ -1,0 +1,196 @@
+#include "GuiTestKit.h"
+#include "TfrmMain.h"
+#include "TreeFixture.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
+
+using namespace NotesTree;
+using namespace TreeTest;
+using TestEnvironment::ReadFile;
+
+namespace {
+// The panel in a shown window over the fixture's store.
+class TreePanel : public TreeFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
+        TreeFixture::SetUp();
+        Note("A/Tips.html", "<img src=\"Tips.files/p.png\">");
+        TestEnvironment::WriteFile(m_store + "A/Tips.files/p.png", "png");
+        Note("B/Other.html");
+        Folder("B/Sub");
+        m_window = std::make_unique<Gtk::Window>();
+        m_panel = std::make_unique<TfrmMain>(m_options);
+        m_window->add(*m_panel);
+        m_window->set_default_size(300, 400);
+    }
+    void TearDown() override
+    {
+        if (m_window)
+            m_window->remove();
+        m_panel.reset();
+        m_window.reset();
+        TreeFixture::TearDown();
+    }
+    void Open()
+    {
+        m_panel->FormCreate();
+        m_window->show_all();
+        ASSERT_TRUE(GuiTestKit::WaitUntil(
+            [&] { return bool(m_panel->treeNotes().get_bin_window()) && m_panel->treeNotes().get_mapped(); }));
+        GuiTestKit::Flush();
+    }
+    NodeId Node(const std::string& path) { return m_panel->Model().FindNode(path); }
+    // The middle of a node's row, in the tree widget's coordinates (those of a drop).
+    std::pair<int, int> RowPoint(NodeId node)
+    {
+        Gdk::Rectangle area;
+        m_panel->treeNotes().get_background_area(m_panel->PathOf(node), *m_panel->treeNotes().get_column(0), area);
+        int x = 0, y = 0;
+        m_panel->treeNotes().convert_bin_window_to_widget_coords(area.get_x() + 40,
+                                                                 area.get_y() + area.get_height() / 2, x, y);
+        return {x, y};
+    }
+    std::vector<std::string> RowLabels(const Gtk::TreeModel::Children& rows)
+    {
+        std::vector<std::string> labels;
+        for (const auto& row : rows) {
+            const NodeId node = NodeOf(row);
+            labels.push_back(node == NoNode ? "(placeholder)" : m_panel->Model().GetText(node));
+        }
+        return labels;
+    }
+    NodeId NodeOf(const Gtk::TreeModel::Row& row)
+    {
+        return m_panel->NodeOf(m_panel->treeNotes().get_model()->get_path(row));
+    }
+    Gtk::TreeModel::Children Rows(NodeId node)
+    {
+        auto model = m_panel->treeNotes().get_model();
+        return node == RootNode ? model->children() : model->get_iter(m_panel->PathOf(node))->children();
+    }
+
+    std::unique_ptr<Gtk::Window> m_window;
+    std::unique_ptr<TfrmMain> m_panel;
+};
+
+using Strings = std::vector<std::string>;
+} // namespace
+
+TEST_F(TreePanel, ExpandsLazilyAndRenamesAFolderInPlace)
+{
+    Open();
+    EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B"}));
+    // A folder never expanded holds a placeholder until the user opens it.
+    const NodeId b = Node("B");
+    EXPECT_EQ(RowLabels(Rows(b)), (Strings{"(placeholder)"}));
+    EXPECT_TRUE(m_panel->Model().Children(b).empty());
+    m_panel->treeNotes().expand_row(m_panel->PathOf(b), false);
+    GuiTestKit::Flush();
+    EXPECT_EQ(RowLabels(Rows(b)), (Strings{"Sub", "Other"}));
+    EXPECT_TRUE(m_panel->treeNotes().row_expanded(m_panel->PathOf(b)));
+    m_panel->treeNotes().collapse_row(m_panel->PathOf(b));
+    EXPECT_FALSE(m_panel->Model().IsExpanded(b));
+    m_panel->treeNotes().expand_row(m_panel->PathOf(b), false);
+    EXPECT_EQ(RowLabels(Rows(b)), (Strings{"Sub", "Other"})) << "read once";
+
+    // F2 on the focused folder edits its label; Enter renames the directory.
+    const NodeId a = Node("A");
+    m_panel->treeNotes().set_cursor(m_panel->PathOf(a));
+    GuiTestKit::Flush();
+    EXPECT_EQ(m_panel->Model().Focused(), a);
+    GuiTestKit::SendKey(m_panel->treeNotes(), GDK_KEY_F2);
+    Gtk::Entry* entry = nullptr;
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] {
+        entry = GuiTestKit::Find<Gtk::Entry>(m_panel->treeNotes());
+        return entry != nullptr;
+    }));
+    entry->set_text("Alpha");
+    entry->activate();
+    GuiTestKit::Flush();
+    EXPECT_TRUE(fs::is_directory(m_store + "Alpha"));
+    EXPECT_FALSE(Exists("A"));
+    EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"Alpha", "B"}));
+    EXPECT_EQ(Stored().DefFolder, "Alpha");
+}
+
+TEST_F(TreePanel, DragsANoteOntoAFolderAndTakesADropFromOutsideIntoTheFolderUnderIt)
+{
+    std::vector<std::pair<std::string, std::string>> added; // folder, html
+    m_panel->Model().Cmds().AddNote = [&](int mode, const std::string& html, const std::string&, const std::string&,
+                                          const std::string& folder) {
+        EXPECT_EQ(mode, 80);
+        added.emplace_back(folder, html);
+    };
+    Open();
+    Node("A/Tips");
+    Node("B/Other");
+    GuiTestKit::Flush();
+
+    // The tree's own drag: picked up on a note, dropped on the row of a sub-folder.
+    const NodeId tips = Node("A/Tips");
+    m_panel->BeginDrag(tips);
+    const auto [subX, subY] = RowPoint(Node("B/Sub"));
+    ASSERT_TRUE(m_panel->DropAt("Virtual Tree Data", "", subX, subY));
+    GuiTestKit::Flush();
+    EXPECT_EQ(m_panel->Model().GetNodePath(tips), "B/Sub/Tips");
+    EXPECT_EQ(ReadFile(m_store + "B/Sub/Tips.files/p.png"), "png");
+    EXPECT_FALSE(Exists("A/Tips.html"));
+    EXPECT_EQ(RowLabels(Rows(Node("A"))), Strings{});
+    EXPECT_EQ(RowLabels(Rows(Node("B/Sub"))), (Strings{"Tips"}));
+
+    // A note dropped on the empty area below the tree would go to the top level: refused.
+    m_panel->BeginDrag(tips);
+    EXPECT_FALSE(m_panel->DropAt("Virtual Tree Data", "", 5, 390));
+    EXPECT_TRUE(Exists("B/Sub/Tips.html"));
+
+    // A page from another program, dropped on a note of B: the note is made in B once the posted
+    // message arrives, not during the drop.
+    m_panel->EnableOutsideDrops();
+    const auto [otherX, otherY] = RowPoint(Node("B/Other"));
+    ASSERT_TRUE(m_panel->DropAt("text/html", "<p>dropped <b>text</b></p>", otherX, otherY));
+    EXPECT_TRUE(added.empty());
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] { return !added.empty(); }));
+    EXPECT_EQ(added[0].first, "B");
+    EXPECT_NE(added[0].second.find("dropped <b>text</b>"), std::string::npos) << added[0].second;
+    EXPECT_FALSE(m_panel->DropAt("application/x-unknown", "zz", otherX, otherY));
+}
+
+TEST_F(TreePanel, MenusShowEveryCommandAndDisableThoseNotYetAvailable)
+{
+    Open();
+    auto labels = [](Gtk::Menu& menu) {
+        std::vector<std::pair<std::string, bool>> items;
+        for (Gtk::Widget* child : menu.get_children())
+            if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && !item->get_label().empty())
+                items.emplace_back(item->get_label(), item->get_sensitive());
+        return items;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(labels(m_panel->ToolsMenu()), (Items{{"Search...", false},
+                                                   {"Generate report...", false},
+                                                   {"Import Favorites...", false},
+                                                   {"Refresh tree", true},
+                                                   {"Visible Save Dialog", false},
+                                                   {"Preferences...", false},
+                                                   {"Help", true},
+                                                   {"About", true}}));
+    m_panel->Model().SetFocused(Node("B/Other"));
+    EXPECT_EQ(labels(m_panel->popTree()), (Items{{"Open", false},
+                                                 {"Open With MS Word", false},
+                                                 {"Open source URL", false},
+                                                 {"Send", false},
+                                                 {"Delete", true},
+                                                 {"Edit...", false}}));
+    m_panel->Model().SetFocused(Node("B"));
+    EXPECT_TRUE(m_panel->actShowProps.Enabled()) << "a folder's label can be edited";
+
+    // "Refresh tree" rereads the store.
+    Folder("C");
+    m_panel->actRefresh.Execute();
+    GuiTestKit::Flush();
+    EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B", "C"}));
+}
