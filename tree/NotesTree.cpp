@@ -383,7 +383,7 @@ void TNotesTree::Select(NodeId node)
 {
     SetFocused(node);
     const TMyNode* record = Record(node);
-    if (!record || !record->IsFolder)
+    if (!record || !record->IsFolder || !m_selectionSetsDefFolder)
         return;
     const std::string path = GetNodePath(node);
     if (path != m_options.DefFolder) {
