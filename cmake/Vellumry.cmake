@@ -10,10 +10,12 @@ function(vellumry_add_component_dirs)
     endforeach()
 endfunction()
 
-# vellumry_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# A GoogleTest executable whose every test runs in a private HOME, XDG folders and registry.
+# vellumry_add_test(NAME [GUI] SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT s])
+# A GoogleTest executable whose every test runs in a private HOME, XDG folders and registry. Its
+# tests carry the ctest label "unit", or "gui" with GUI: those open windows and fail without an X
+# server, so a run without one leaves them out on purpose (ctest -LE gui).
 function(vellumry_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     # For building one part of a tree in which others are still writing their tests.
     if(VELLUMRY_SKIP_INCOMPLETE_TESTS)
         foreach(src ${T_SOURCES})
@@ -29,5 +31,9 @@ function(vellumry_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set(label unit)
+    if(T_GUI)
+        set(label gui)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
 endfunction()

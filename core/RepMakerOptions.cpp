@@ -1,46 +1,134 @@
 #include "RepMakerOptions.h"
 
 #include "DebugM.h"
+#include "NoteStore.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
 #include "UserFolders.h"
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string_view>
+#include <type_traits>
 
 namespace {
-// Reads the value into the field when it exists, otherwise writes the field's value: the first load
-// writes every default. A value of another type raises RegistryError.
-void LoadValue(TRegistry& reg, const char* name, bool& field)
+using Member =
+    std::variant<bool TOptions::*, std::int32_t TOptions::*, TAutoAppendNoteMode TOptions::*, std::string TOptions::*>;
+using StoredValue = std::variant<std::int32_t, std::string>;
+
+struct Field {
+    const char* name;
+    Member member;
+};
+
+// Every value, in the order Load reads them.
+const Field Fields[] = {
+    {"UseTemplatesForNotes", &TOptions::UseTemplatesForNotes},
+    {"UseTemplatesForReports", &TOptions::UseTemplatesForReports},
+    {"ConfirmAddNote", &TOptions::ConfirmAddNote},
+    {"ConfirmDelFolder", &TOptions::ConfirmDelFolder},
+    {"ConfirmDelNote", &TOptions::ConfirmDelNote},
+    {"SaveImages", &TOptions::SaveImages},
+    {"MarkSelection", &TOptions::MarkSelection},
+    {"SendAsAttach", &TOptions::SendAsAttach},
+    {"ShowHints", &TOptions::ShowHints},
+    {"ShowSnippetOnClick", &TOptions::ShowSnippetOnClick},
+    {"ShowSnippetInBrowserWindow", &TOptions::ShowSnippetInBrowserWindow},
+    {"AutoEditOnAppend", &TOptions::AutoEditOnAppend},
+    {"IncludeNoteInfoInEmail", &TOptions::IncludeNoteInfoInEmail},
+    {"InversedSorting", &TOptions::InversedSorting},
+    {"NoteSortingMode", &TOptions::NoteSortingMode},
+    {"MarkColor", &TOptions::MarkColor},
+    {"MarkBgColor", &TOptions::MarkBgColor},
+    {"ExportWizardMode", &TOptions::ExportWizardMode},
+    {"MaxRecentFoldersCount", &TOptions::MaxRecentFoldersCount},
+    {"AutoAppendNoteMode", &TOptions::AutoAppendNoteMode},
+    {"FromEmail", &TOptions::FromEmail},
+    {"FromName", &TOptions::FromName},
+    {"PrevBaseURL", &TOptions::PrevBaseURL},
+    {"PrevTitle", &TOptions::PrevTitle},
+    {"PrevFolder", &TOptions::PrevFolder},
+    {"SimpleReportDefTemplate", &TOptions::SimpleReportDefTemplate},
+    {"SimpleNoteDefTemplate", &TOptions::SimpleNoteDefTemplate},
+    {"DefFolder", &TOptions::DefFolder},
+    {"AppPath", &TOptions::AppPath},
+    {"FolderToStore", &TOptions::FolderToStore},
+};
+constexpr std::size_t FieldCount = std::size(Fields);
+
+bool IsText(const Field& field)
 {
-    if (reg.ValueExists(name))
-        field = reg.ReadBool(name);
-    else
-        reg.WriteBool(name, field);
+    return std::holds_alternative<std::string TOptions::*>(field.member);
 }
 
-void LoadValue(TRegistry& reg, const char* name, std::int32_t& field)
+StoredValue Get(const TOptions& options, const Field& field)
 {
-    if (reg.ValueExists(name))
-        field = reg.ReadInteger(name);
-    else
-        reg.WriteInteger(name, field);
+    return std::visit(
+        [&](auto member) -> StoredValue {
+            using T = std::remove_cvref_t<decltype(options.*member)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                return options.*member;
+            else
+                return static_cast<std::int32_t>(options.*member);
+        },
+        field.member);
 }
 
-void LoadValue(TRegistry& reg, const char* name, TAutoAppendNoteMode& field)
+// Booleans and numbers are REG_DWORD, texts REG_SZ; a value of another type raises RegistryError.
+void Read(TRegistry& reg, TOptions& options, const Field& field)
 {
-    if (reg.ValueExists(name))
-        field = static_cast<TAutoAppendNoteMode>(static_cast<std::uint8_t>(reg.ReadInteger(name)));
-    else
-        reg.WriteInteger(name, field);
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(options.*member)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                options.*member = reg.ReadString(field.name);
+            else if constexpr (std::is_same_v<T, bool>)
+                options.*member = reg.ReadBool(field.name);
+            else if constexpr (std::is_same_v<T, TAutoAppendNoteMode>)
+                options.*member =
+                    static_cast<TAutoAppendNoteMode>(static_cast<std::uint8_t>(reg.ReadInteger(field.name)));
+            else
+                options.*member = reg.ReadInteger(field.name);
+        },
+        field.member);
 }
 
-void LoadValue(TRegistry& reg, const char* name, std::string& field)
+void Write(TRegistry& reg, const TOptions& options, const Field& field)
 {
-    if (reg.ValueExists(name))
-        field = reg.ReadString(name);
-    else
-        reg.WriteString(name, field);
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(options.*member)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                reg.WriteString(field.name, options.*member);
+            else if constexpr (std::is_same_v<T, bool>)
+                reg.WriteBool(field.name, options.*member);
+            else
+                reg.WriteInteger(field.name, static_cast<std::int32_t>(options.*member));
+        },
+        field.member);
+}
+
+std::string WhyUnreadable(TRegistry& reg, const Field& field, const std::exception& failure)
+{
+    try {
+        if (const auto type = reg.GetDataType(field.name))
+            return std::string(field.name) + ": stored as " + RegDataTypeName(*type) + " where " +
+                   (IsText(field) ? "a text (REG_SZ)" : "a number (REG_DWORD)") + " is expected";
+    } catch (...) {
+    }
+    return std::string(field.name) + ": " + failure.what();
+}
+
+std::string InstalledAppPath()
+{
+    return NoteStore::WithTrailingSlash(UserFolders::InstalledDataDirectory().string());
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 std::unique_ptr<TOptions> g_options;
@@ -50,54 +138,53 @@ TOptions::TOptions()
 {
     try {
         FolderToStore = ReportUtils::GetPersonalFolder() + "/My Notes/";
-        AppPath = UserFolders::InstalledDataDirectory().string();
-        if (AppPath.empty() || AppPath.back() != '/')
-            AppPath += '/';
+        AppPath = InstalledAppPath();
     } catch (...) {
         DebugM::Log("TOptions.Create");
     }
+    for (const Field& field : Fields)
+        m_saved.push_back(Get(*this, field));
+    m_readable.assign(FieldCount, true);
 }
 
 bool TOptions::Load()
 {
+    // Until read, a value counts as unreadable: a failure half-way never lets Save write over the rest.
+    m_readable.assign(FieldCount, false);
+    m_unread.clear();
     try {
         TRegistry reg(Hive::CurrentUser);
         if (!reg.OpenKey(RegistryKey, true))
             throw RegistryError("cannot open the settings key");
-        LoadValue(reg, "UseTemplatesForNotes", UseTemplatesForNotes);
-        LoadValue(reg, "UseTemplatesForReports", UseTemplatesForReports);
-        LoadValue(reg, "ConfirmAddNote", ConfirmAddNote);
-        LoadValue(reg, "ConfirmDelFolder", ConfirmDelFolder);
-        LoadValue(reg, "ConfirmDelNote", ConfirmDelNote);
-        LoadValue(reg, "SaveImages", SaveImages);
-        LoadValue(reg, "MarkSelection", MarkSelection);
-        LoadValue(reg, "SendAsAttach", SendAsAttach);
-        LoadValue(reg, "ShowHints", ShowHints);
-        LoadValue(reg, "ShowSnippetOnClick", ShowSnippetOnClick);
-        LoadValue(reg, "ShowSnippetInBrowserWindow", ShowSnippetInBrowserWindow);
-        LoadValue(reg, "AutoEditOnAppend", AutoEditOnAppend);
-        LoadValue(reg, "IncludeNoteInfoInEmail", IncludeNoteInfoInEmail);
-        LoadValue(reg, "InversedSorting", InversedSorting);
-        LoadValue(reg, "NoteSortingMode", NoteSortingMode);
-        LoadValue(reg, "MarkColor", MarkColor);
-        LoadValue(reg, "MarkBgColor", MarkBgColor);
-        LoadValue(reg, "ExportWizardMode", ExportWizardMode);
-        LoadValue(reg, "MaxRecentFoldersCount", MaxRecentFoldersCount);
-        LoadValue(reg, "AutoAppendNoteMode", AutoAppendNoteMode);
-        LoadValue(reg, "FromEmail", FromEmail);
-        LoadValue(reg, "FromName", FromName);
-        LoadValue(reg, "PrevBaseURL", PrevBaseURL);
-        LoadValue(reg, "PrevTitle", PrevTitle);
-        LoadValue(reg, "PrevFolder", PrevFolder);
-        LoadValue(reg, "SimpleReportDefTemplate", SimpleReportDefTemplate);
-        LoadValue(reg, "SimpleNoteDefTemplate", SimpleNoteDefTemplate);
-        LoadValue(reg, "DefFolder", DefFolder);
-        LoadValue(reg, "AppPath", AppPath);
-        LoadValue(reg, "FolderToStore", FolderToStore);
+        for (std::size_t i = 0; i < FieldCount; ++i) {
+            const Field& field = Fields[i];
+            try {
+                if (reg.ValueExists(field.name))
+                    Read(reg, *this, field);
+                else
+                    Write(reg, *this, field);
+                m_saved[i] = Get(*this, field);
+                m_readable[i] = true;
+            } catch (const std::exception& failure) {
+                m_unread.push_back(WhyUnreadable(reg, field, failure));
+                DebugM::Log("TOptions.Load");
+            }
+        }
         reg.CloseKey();
+        // The data folder of the installation that runs is trusted over a stored one that is gone.
+        const std::string installed = InstalledAppPath();
+        if (!IsFolder(AppPath) && IsFolder(installed))
+            AppPath = installed;
+        if (!m_unread.empty())
+            return false;
         if (!FolderToStore.empty() && !ReportUtils::IsDirectory(FolderToStore))
             std::filesystem::create_directories(FolderToStore);
         return true;
+    } catch (const std::exception& failure) {
+        if (m_unread.empty())
+            m_unread.push_back(std::string("settings: ") + failure.what());
+        DebugM::Log("TOptions.Load");
+        return false;
     } catch (...) {
         DebugM::Log("TOptions.Load");
         return false;
@@ -107,41 +194,28 @@ bool TOptions::Load()
 bool TOptions::Save()
 {
     try {
+        std::vector<std::size_t> changed;
+        bool skipped = false;
+        for (std::size_t i = 0; i < FieldCount; ++i) {
+            if (std::string_view(Fields[i].name) == "AppPath" || Get(*this, Fields[i]) == m_saved[i])
+                continue;
+            if (m_readable[i])
+                changed.push_back(i);
+            else
+                skipped = true;
+        }
+        if (changed.empty())
+            return !skipped;
         TRegistry reg(Hive::CurrentUser);
         if (!reg.OpenKey(RegistryKey, true))
             throw RegistryError("cannot open the settings key");
-        reg.WriteBool("ConfirmAddNote", ConfirmAddNote);
-        reg.WriteBool("ConfirmDelNote", ConfirmDelNote);
-        reg.WriteBool("ConfirmDelFolder", ConfirmDelFolder);
-        reg.WriteBool("SaveImages", SaveImages);
-        reg.WriteBool("UseTemplatesForReports", UseTemplatesForReports);
-        reg.WriteBool("UseTemplatesForNotes", UseTemplatesForNotes);
-        reg.WriteBool("SaveImages", SaveImages);
-        reg.WriteBool("MarkSelection", MarkSelection);
-        reg.WriteBool("SendAsAttach", SendAsAttach);
-        reg.WriteBool("ShowHints", ShowHints);
-        reg.WriteBool("ShowSnippetOnClick", ShowSnippetOnClick);
-        reg.WriteBool("ShowSnippetInBrowserWindow", ShowSnippetInBrowserWindow);
-        reg.WriteBool("AutoEditOnAppend", AutoEditOnAppend);
-        reg.WriteBool("InversedSorting", InversedSorting);
-        reg.WriteBool("IncludeNoteInfoInEmail", IncludeNoteInfoInEmail);
-        reg.WriteInteger("NoteSortingMode", NoteSortingMode);
-        reg.WriteInteger("MarkColor", MarkColor);
-        reg.WriteInteger("MarkBgColor", MarkBgColor);
-        reg.WriteInteger("ExportWizardMode", ExportWizardMode);
-        reg.WriteInteger("AutoAppendNoteMode", AutoAppendNoteMode);
-        reg.WriteInteger("MaxRecentFoldersCount", MaxRecentFoldersCount);
-        reg.WriteString("DefFolder", DefFolder);
-        reg.WriteString("FolderToStore", FolderToStore);
-        reg.WriteString("SimpleReportDefTemplate", SimpleReportDefTemplate);
-        reg.WriteString("SimpleNoteDefTemplate", SimpleNoteDefTemplate);
-        reg.WriteString("PrevFolder", PrevFolder);
-        reg.WriteString("PrevTitle", PrevTitle);
-        reg.WriteString("PrevBaseURL", PrevBaseURL);
-        reg.WriteString("FromName", FromName);
-        reg.WriteString("FromEmail", FromEmail);
-        reg.CloseKey();
-        return true;
+        TRegistryTransaction transaction;
+        for (std::size_t i : changed)
+            Write(reg, *this, Fields[i]);
+        transaction.Commit();
+        for (std::size_t i : changed)
+            m_saved[i] = Get(*this, Fields[i]);
+        return !skipped;
     } catch (...) {
         DebugM::Log("TOptions.Save");
         return false;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
+#include <vector>
 
 // What happens when a new capture could extend the previously saved note.
 enum TAutoAppendNoteMode : std::uint8_t {
@@ -17,15 +19,23 @@ enum TAutoAppendNoteMode : std::uint8_t {
 // acting on a value another process may have changed, save right after changing one.
 class TOptions {
 public:
-    // Every field at its default; FolderToStore is the documents folder + "/My Notes/".
+    // Every field at its default; FolderToStore is the documents folder + "/My Notes/" and AppPath
+    // the data folder of the running installation.
     TOptions();
 
     // Reads every value that exists and writes the default of every value that does not, then creates
-    // the store folder when missing. A value of the wrong type stops the load there (false): the
-    // fields after it keep their values and the store folder is not created.
+    // the store folder when missing. A value that cannot be read (of another type) is left as it is:
+    // its field keeps its value, it is named in UnreadValues() and never saved over, the load is
+    // false and the store folder is not created. A stored AppPath that no longer exists gives way to
+    // the running installation's data folder.
     bool Load();
-    // Writes every value but AppPath. False when a write fails (values written before it stay).
+    // Writes the values changed since the last Load or Save (never AppPath, never a value that could
+    // not be read), all in one transaction, so that values other processes saved meanwhile stay.
+    // False when the write fails (then nothing of it is written) or a changed value was left out
+    // because the last Load could not read it.
     bool Save();
+    // The values the last Load could not read, each as "Name: why".
+    const std::vector<std::string>& UnreadValues() const { return m_unread; }
 
     static constexpr const char* RegistryKey = "Software\\Quorvik\\Vellumry";
 
@@ -59,6 +69,12 @@ public:
     std::string PrevBaseURL;
     std::string FromEmail;
     std::string FromName;
+
+private:
+    using StoredValue = std::variant<std::int32_t, std::string>;
+    std::vector<StoredValue> m_saved;  // per value: as last read from or written to the registry
+    std::vector<bool> m_readable;      // per value: false when the last Load could not read it
+    std::vector<std::string> m_unread; // names and reasons of the values the last Load could not read
 };
 
 // The process-wide settings object. InitializeOptions creates and loads it (each deliverable calls

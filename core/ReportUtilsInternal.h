@@ -1,24 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <string_view>
 
 // Small path and name helpers shared by the store's files; not part of ReportUtils' interface.
 namespace ReportUtils::Internal {
-
-inline char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-inline bool EndsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    const auto tail = text.substr(text.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(),
-                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
-}
 
 inline std::string_view FileNamePart(std::string_view path)
 {

@@ -2,8 +2,10 @@
 
 #include "DebugM.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "ReportUtilsInternal.h"
 #include "ReportUtilsText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +26,7 @@ namespace fs = std::filesystem;
 namespace ReportUtils {
 namespace {
 
-using Internal::AsciiLower;
-using Internal::EndsWithNoCase;
+using TextUtil::AsciiLower;
 using Internal::FileNamePart;
 using Internal::WithoutExtension;
 
@@ -39,9 +40,7 @@ struct DirEntry {
 
 std::string CaseKey(const std::string& text)
 {
-    std::string key = text;
-    std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
-    return key;
+    return TextUtil::AsciiLower(text);
 }
 
 // The entries of one directory in name order (without regard to case first), "." and ".." left out.
@@ -204,7 +203,7 @@ std::vector<std::string> GetCurFOlders(const std::string& dir, bool sort)
             std::string name = entry.substr(std::min(dir.size(), entry.size()));
             if (!name.empty() && name.back() == '/')
                 name.pop_back();
-            if (name.empty() || (name.size() >= 7 && EndsWithNoCase(name, ".files")))
+            if (name.empty() || NoteStore::IsCompanionFolderName(name))
                 continue;
             names.push_back(std::move(name));
         }

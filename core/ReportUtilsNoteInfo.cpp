@@ -124,14 +124,23 @@ Head ReadHeadBlock(int fd)
     }
 }
 
-// All text below an element, as the DOM's text property gives it.
+// All text below an element, as the DOM's text property gives it. Walked without recursion: the
+// block is outside data and may nest deeper than the stack would allow.
 void AppendText(const pugi::xml_node& node, std::string& out)
 {
-    for (const auto& child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
+            out += current.value();
+        if (current.type() == pugi::node_element && current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != node && !current.next_sibling())
+            current = current.parent();
+        if (current == node)
+            break;
+        current = current.next_sibling();
     }
 }
 

@@ -1,8 +1,10 @@
 #include "ReportUtilsShell.h"
 
 #include "DebugM.h"
+#include "GObjectPtr.h"
 #include "HtmlDocument.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "Registry.h"
 #include "ReportUtilsStore.h"
@@ -83,11 +85,11 @@ std::optional<std::string> Query(std::vector<std::string> args)
     const gboolean ran = g_spawn_sync(nullptr, argv.data(), nullptr,
                                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
                                       nullptr, &out, nullptr, &status, &error);
+    const GCharPtr output(out);
     g_clear_error(&error);
     std::optional<std::string> result;
     if (ran && g_spawn_check_wait_status(status, nullptr))
-        result = out ? out : "";
-    g_free(out);
+        result = output ? output.get() : "";
     return result;
 }
 
@@ -123,11 +125,9 @@ std::string RegisteredCommand(const std::string& name)
 std::string DesktopCommand(const std::string& extension)
 {
     gboolean uncertain = FALSE;
-    gchar* contentType = g_content_type_guess(("file" + extension).c_str(), nullptr, 0, &uncertain);
-    gchar* mimeType = contentType ? g_content_type_get_mime_type(contentType) : nullptr;
-    g_free(contentType);
-    std::string mime = mimeType ? mimeType : "";
-    g_free(mimeType);
+    const GCharPtr contentType(g_content_type_guess(("file" + extension).c_str(), nullptr, 0, &uncertain));
+    const GCharPtr mimeType(contentType ? g_content_type_get_mime_type(contentType.get()) : nullptr);
+    std::string mime = mimeType ? mimeType.get() : "";
     if (mime.empty() || mime == "application/octet-stream")
         return {};
 
@@ -145,23 +145,13 @@ std::string DesktopCommand(const std::string& extension)
     std::string command;
     if (g_key_file_load_from_data_dirs(file, ("applications/" + desktopId).c_str(), nullptr, G_KEY_FILE_NONE,
                                        nullptr)) {
-        if (gchar* exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) {
-            command = exec;
-            g_free(exec);
-        }
+        const GCharPtr exec(
+            g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        if (exec)
+            command = exec.get();
     }
     g_key_file_free(file);
     return command;
-}
-
-// True when inner lies in (or is) outer.
-bool IsWithin(const fs::path& inner, const fs::path& outer)
-{
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
-        if (i == inner.end() || *i != *o)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -241,7 +231,7 @@ bool CopyWithShell(const std::string& source, const std::string& destination)
         from = fs::canonical(from);
         const fs::path target = fs::is_directory(to) ? to / from.filename() : to;
         if (fs::is_directory(from)) {
-            if (IsWithin(fs::weakly_canonical(target), from))
+            if (NoteStore::StaysInside(target, from, NoteStore::Containment::BelowOrAt))
                 return false;
             fs::create_directories(target);
             fs::copy(from, target,

@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace Gtk {
-class Window;
-}
 class HtmlDocument;
 
-// Shell, mail, window and page-marking helpers of ReportUtils. Programs are started without a
+// Shell, mail and page-marking helpers (SwitchToWindow is in ReportUtilsWindow.h) of ReportUtils. Programs are started without a
 // shell: every address, path and text is one argument of its own. Every function catches its own
 // failures, logs "ReportUtils.<name>" and returns its neutral result.
 namespace ReportUtils {
@@ -30,10 +27,6 @@ struct FileInformation {
 };
 // Nothing (and a log entry) when the path does not exist.
 std::optional<FileInformation> GetFileInformation(const std::string& path);
-
-// When the window is enabled and shown: when restore is set and the window is not maximised, it is
-// de-iconified; then it is raised and given the focus.
-void SwitchToWindow(Gtk::Window& window, bool restore);
 
 // Opens an address or a file with the desktop's handler (xdg-open). False when xdg-open cannot be
 // started or reports a failure; a handler still running after a short wait counts as opened.

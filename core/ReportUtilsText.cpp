@@ -1,6 +1,7 @@
 #include "ReportUtilsText.h"
 
 #include "DebugM.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -49,10 +50,7 @@ char AsciiUpper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using TextUtil::AsciiLower;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {

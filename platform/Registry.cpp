@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
+#include <strings.h>
 
 namespace {
 
@@ -137,9 +137,14 @@ private:
 };
 
 // Writes take the database lock at once so that concurrent writers queue instead of deadlocking.
+// Inside a transaction the caller already holds (TRegistryTransaction) it adds nothing of its own.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Database& db) : m_db(db) { m_db.Exec("BEGIN IMMEDIATE"); }
+    explicit WriteTransaction(Database& db) : m_db(db), m_done(!sqlite3_get_autocommit(db.Handle()))
+    {
+        if (!m_done)
+            m_db.Exec("BEGIN IMMEDIATE");
+    }
     ~WriteTransaction()
     {
         if (!m_done)
@@ -147,7 +152,8 @@ public:
     }
     void Commit()
     {
-        m_db.Exec("COMMIT");
+        if (!m_done)
+            m_db.Exec("COMMIT");
         m_done = true;
     }
 
@@ -263,6 +269,25 @@ const char* RegDataTypeName(RegDataType type)
     return "REG_NONE";
 }
 
+TRegistryTransaction::TRegistryTransaction()
+{
+    Db().Exec("BEGIN IMMEDIATE");
+    m_open = true;
+}
+
+TRegistryTransaction::~TRegistryTransaction()
+{
+    // The connection may have been replaced (another registry file chosen) meanwhile: roll back only our own.
+    if (m_open && t_db && !sqlite3_get_autocommit(t_db->Handle()))
+        sqlite3_exec(t_db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TRegistryTransaction::Commit()
+{
+    Db().Exec("COMMIT");
+    m_open = false;
+}
+
 TRegistry::TRegistry(Hive root) : m_root(root) {}
 
 TRegistry::~TRegistry() = default;
@@ -336,8 +361,9 @@ bool TRegistry::DeleteKey(const std::string& key)
     auto id = WalkPath(db, m_root, parts, false);
     if (!id)
         return false;
-    const char* subtree = "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id"
-                          " WHERE k.hive = ?)";
+    const char* subtree =
+        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id"
+        " WHERE k.hive = ?)";
     Statement delVals(db, (std::string(subtree) + " DELETE FROM vals WHERE key IN (SELECT id FROM sub)").c_str());
     delVals.Bind(1, *id).Bind(2, static_cast<std::int64_t>(m_root)).Step();
     Statement delKeys(db, (std::string(subtree) + " DELETE FROM keys WHERE id IN (SELECT id FROM sub)").c_str());

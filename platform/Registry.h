@@ -15,15 +15,30 @@ enum class Hive { CurrentUser, LocalMachine, ClassesRoot };
 
 enum class RegDataType { String = 1, ExpandString = 2, Binary = 3, DWord = 4, MultiString = 7 };
 
-const char* HiveName(Hive hive);                       // "HKEY_CURRENT_USER", ...
+const char* HiveName(Hive hive); // "HKEY_CURRENT_USER", ...
 std::optional<Hive> HiveFromName(const std::string& name);
-const char* RegDataTypeName(RegDataType type);         // "REG_SZ", "REG_DWORD", ...
+const char* RegDataTypeName(RegDataType type); // "REG_SZ", "REG_DWORD", ...
 
 // Raised by a read of a missing value (except ReadString) or of a value of another type, and by
 // writes without an open key: the callers rely on a wrong-type read failing.
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Groups the registry reads and writes of this thread until Commit into one transaction: the writes
+// land together or not at all, and other processes' writes wait until it ends. Without Commit the
+// writes are undone. Raises RegistryError when the registry cannot be locked.
+class TRegistryTransaction {
+public:
+    TRegistryTransaction();
+    ~TRegistryTransaction();
+    TRegistryTransaction(const TRegistryTransaction&) = delete;
+    TRegistryTransaction& operator=(const TRegistryTransaction&) = delete;
+    void Commit();
+
+private:
+    bool m_open = false;
 };
 
 // In the shape of the TRegistry the settings code was written against: choose a hive, open a key,

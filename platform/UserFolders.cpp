@@ -1,10 +1,12 @@
 #include "UserFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +120,26 @@ fs::path ModuleDirectory()
 
 fs::path InstalledDataDirectory()
 {
+    std::error_code ec;
+    auto holdsData = [&ec](const fs::path& folder) { return fs::is_directory(folder / "Templates", ec); };
+    auto withSlash = [](const fs::path& folder) { return folder.lexically_normal() / ""; };
+    std::vector<fs::path> places;
+    // The module holding this code (a program, or the library a browser host loaded) and the program.
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&InstalledDataDirectory), &info) && info.dli_fname)
+        places.push_back(fs::weakly_canonical(info.dli_fname, ec).parent_path());
+    places.push_back(ExecutableDirectory());
+    for (const fs::path& place : places)
+        for (const char* relative : {VELLUMRY_DATA_FROM_BIN, VELLUMRY_DATA_FROM_LIB})
+            if (holdsData(place / relative))
+                return withSlash(place / relative);
+    // Programs and tests run from anywhere in the build tree use its staged copy.
+    const fs::path tree = fs::weakly_canonical(VELLUMRY_BUILD_TREE, ec);
+    for (const fs::path& place : places) {
+        const auto [end, rest] = std::mismatch(tree.begin(), tree.end(), place.begin(), place.end());
+        if (end == tree.end() && holdsData(VELLUMRY_BUILD_DATA_DIR))
+            return withSlash(VELLUMRY_BUILD_DATA_DIR);
+    }
     return VELLUMRY_DATA_DIR;
 }
 

@@ -28,7 +28,9 @@ std::filesystem::path ModuleDirectory();
 // The directory of the running executable.
 std::filesystem::path ExecutableDirectory();
 
-// The installed data directory (templates, help pages, icons), ending in "/": the default AppPath.
+// The data folder (templates, help pages, icons) of the running installation, ending in "/": the
+// default AppPath. Found from the folder of this program or library (<prefix>/bin/../share/vellumry),
+// else the build tree's staged copy when running from the build tree, else the configured prefix.
 std::filesystem::path InstalledDataDirectory();
 
 } // namespace UserFolders

@@ -13,6 +13,9 @@ std::string ToUtf8(std::u16string_view wide);
 // Also accepts the six-byte form of a surrogate pair (two three-byte sequences) written by older notes.
 std::u16string ToUtf16(std::string_view utf8);
 
+// Appends one code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

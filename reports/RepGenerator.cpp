@@ -4,10 +4,12 @@
 #include "DebugM.h"
 #include "HtmlCharset.h"
 #include "HtmlText.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "TempReport.h"
+#include "TextUtil.h"
 #include "UriReference.h"
 #include "Utf.h"
 
@@ -47,23 +49,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
                                               [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
-// Every occurrence of placeholder replaced by value; the text is copied only when it holds one.
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value)
-{
-    size_t at = text.find(placeholder);
-    if (at == std::string::npos)
-        return;
-    std::string out;
-    out.reserve(text.size() + value.size());
-    size_t start = 0;
-    for (; at != std::string::npos; at = text.find(placeholder, start)) {
-        out.append(text, start, at - start);
-        out += value;
-        start = at + placeholder.size();
-    }
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
-}
+using TextUtil::ReplaceAll;
 
 std::string Escaped(const std::string& value)
 {
@@ -121,13 +107,12 @@ bool StartsReference(const std::string& text, size_t at)
 // in front of it, so that the images show from a report written elsewhere.
 void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
 {
-    fs::path companion = notePath;
-    companion.replace_extension(".files");
+    const fs::path companion = NoteStore::CompanionFolder(notePath);
     std::error_code error;
     if (!fs::is_directory(companion, error))
         return;
     const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
-    const std::string name = notePath.stem().string() + ".files";
+    const std::string name = NoteStore::CompanionName(notePath.stem().string());
     for (char delimiter : {'/', '\\'}) {
         const std::string relative = name + delimiter;
         std::string out;
@@ -269,7 +254,7 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
             ReplaceAll(text, "#HEADER_TIME#", Escaped(time));
             return text;
         };
-        m_filledHeader = fill(m_header);
+        m_filledHeader = HtmlText::WithScriptPolicy(fill(m_header));
         m_filledFooter = fill(m_footer);
         m_noteTemplate = m_note.Text();
         return true;
@@ -606,6 +591,8 @@ bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) c
     };
     if (m_header.found)
         emit(m_filledHeader);
+    else
+        emit(HtmlText::ScriptPolicyMeta);
     if (!NoteOnly) {
         if (TocPos == 0)
             list(m_tocHead, m_tocItems, m_tocTail);

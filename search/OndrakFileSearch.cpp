@@ -4,6 +4,7 @@
 #include "FileFormats.h"
 #include "FileIo.h"
 #include "FileMasks.h"
+#include "NoteStore.h"
 #include "IBTSyncObject.h"
 #include "RegionalFormats.h"
 #include "SearchKeywords.h"
@@ -93,13 +94,6 @@ bool WithinBounds(double value, double from, double to)
             return false;
     }
     return true;
-}
-
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
 }
 
 std::string Absolute(const std::string& path)
@@ -511,7 +505,7 @@ public:
         std::string mask = entry.substr(slash == std::string::npos ? 0 : slash + 1);
         if (mask.empty())
             mask = "*.*";
-        SearchFolder(WithSlash(Absolute(folder)), mask, 0);
+        SearchFolder(NoteStore::WithTrailingSlash(Absolute(folder)), mask, 0);
     }
 
 private:
@@ -690,7 +684,7 @@ std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
         for (;;) {
             const std::size_t semi = Folders.find(';', pos);
             const std::string part = Folders.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
-            std::string entry = WithSlash(Absolute(part)) + mask;
+            std::string entry = NoteStore::WithTrailingSlash(Absolute(part)) + mask;
             const bool present = std::any_of(run->entries.begin(), run->entries.end(),
                                              [&](const std::string& e) { return CaseFold::EqualIgnoreCase(e, entry); });
             if (!present)

@@ -9,6 +9,7 @@
 #include "ReportUtilsIE5.h"
 #include "UserFolders.h"
 #include "ZelnotesLib_TLB.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,12 +50,6 @@ void RegisterLibrary()
     OleCheck(module->registerServer());
 }
 
-std::string Lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
 } // namespace
 
 fs::path LibraryFile()
@@ -111,7 +106,7 @@ bool Uninstall()
 
 int Run(const std::string& argument)
 {
-    const std::string command = Lowercase(argument);
+    const std::string command = TextUtil::AsciiLower(argument);
     if (command == "/install")
         return Install() ? 0 : 1;
     if (command == "/uninstall")

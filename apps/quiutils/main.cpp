@@ -2,12 +2,17 @@
 #include "QuiUtils.h"
 
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "quiutils " << VELLUMRY_VERSION << "\n";
+        return 0;
+    }
     DebugM::Initialize();
     int status = 1;
     try {

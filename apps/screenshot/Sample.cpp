@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "NoteStore.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
 #include "RegionalFormats.h"
@@ -44,7 +45,7 @@ Sample MakeSample()
                                "Work/Drafts", "Work/Reports"})
         fs::create_directories(fs::path(store) / folder);
     for (const SampleNote& note : Notes) {
-        const std::string file = store + note.folder + "/" + note.name + ".html";
+        const std::string file = NoteStore(store).NotePath(note.folder, note.name);
         std::ofstream(file) << "<HTML><HEAD><TITLE>" << note.name << "</TITLE></HEAD><BODY><P>" << note.sourceTitle
                             << "</P></BODY></HTML>\n";
         ReportUtils::SaveNodeToXML(file, note.name, note.sourceTitle, note.url, RegionalFormats::Now(), note.comments);

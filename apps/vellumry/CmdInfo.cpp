@@ -1,7 +1,9 @@
 #include "Command.h"
 #include "PrintableText.h"
 #include "RegionalFormats.h"
+#include "RepMakerOptions.h"
 #include "ReportUtilsStore.h"
+#include "StorePaths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,7 @@ int Info(const std::vector<std::string>& args)
     if (path.empty())
         return Command::Fail("info: no path given (usage: vellumry info PATH [--create])");
 
+    path = StorePaths::Resolve(path, Options().FolderToStore);
     ReportUtils::NodeInfo info;
     if (!ReportUtils::LoadNodeFromFile(path, info, create)) {
         std::error_code ec;
@@ -53,7 +56,7 @@ const CommandRegistration registration({
     "info",
     "info PATH [--create]",
     "Show the folder or note at PATH (name, source address and title, comments, date and time); --create "
-    "writes an info block into a note that has none.",
+    "writes an info block into a note that has none. PATH may be inside the store (Trip/Ferry.html).",
     Info,
 });
 } // namespace

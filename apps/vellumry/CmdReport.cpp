@@ -1,8 +1,10 @@
 #include "Command.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "RepGenerator.h"
 #include "RepMakerOptions.h"
 #include "ReportUtilsStore.h"
+#include "StorePaths.h"
 #include "TempReport.h"
 
 #include <charconv>
@@ -84,15 +86,16 @@ int Report(const std::vector<std::string>& args)
 
     TOptions& options = Options();
     options.Load();
+    for (std::string& input : inputs)
+        input = StorePaths::Resolve(input, options.FolderToStore);
     std::vector<std::string> notes;
     std::string date = RegionalFormats::FormatDate(RegionalFormats::Now());
     std::string time = RegionalFormats::FormatTime(RegionalFormats::Now());
     std::error_code error;
     const std::string& first = inputs.front();
-    std::string folder = std::filesystem::is_directory(first, error) ? first : options.FolderToStore + first;
-    if (inputs.size() == 1 && IsDirectory(folder)) {
-        if (!folder.ends_with('/'))
-            folder += '/';
+    std::string folder = first;
+    if (inputs.size() == 1 && std::filesystem::is_directory(folder, error)) {
+        folder = NoteStore::WithTrailingSlash(folder);
         NodeInfo info;
         if (!LoadNodeFromFile(folder, info, false) || !info.IsFolder)
             return Command::Fail("report: cannot read the folder \"" + first + "\"");
@@ -115,12 +118,18 @@ int Report(const std::vector<std::string>& args)
 
     const auto kind = generator.NoteOnly ? TemplateKind::Notes : TemplateKind::Reports;
     std::string templatePath = templateArg;
-    if (templateArg.empty() || (templateArg.find('/') == std::string::npos && !templateArg.ends_with(".html")))
+    if (templateArg.empty()) {
+        templatePath = TRepGenerator::TemplatePath(options.AppPath, kind,
+                                                   generator.NoteOnly ? options.SimpleNoteDefTemplate
+                                                                      : options.SimpleReportDefTemplate);
+    } else if (templateArg.find('/') == std::string::npos && !templateArg.ends_with(".html")) {
+        // A name asked for by the user is never replaced by the default template.
         templatePath =
-            TRepGenerator::TemplatePath(options.AppPath, kind,
-                                        !templateArg.empty() ? templateArg
-                                                             : (generator.NoteOnly ? options.SimpleNoteDefTemplate
-                                                                                   : options.SimpleReportDefTemplate));
+            options.AppPath + (generator.NoteOnly ? "Templates/notes/" : "Templates/reports/") + templateArg + ".html";
+        if (!std::filesystem::is_regular_file(templatePath, error))
+            return Command::Fail("report: there is no template \"" + templateArg + "\" (looked for \"" + templatePath +
+                                 "\")");
+    }
     if (!generator.Initialize(templatePath, title, author, {}, {}, {}, {}, date, time))
         return Command::Fail("report: cannot use the template \"" + templatePath + "\"");
 

@@ -1,9 +1,12 @@
 #include "Command.h"
+#include "NoteStore.h"
+#include "Registry.h"
 #include "RepMakerOptions.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -58,18 +61,23 @@ Setting Integer(const char* name, std::int32_t TOptions::*field)
             }};
 }
 
-// Folders are held with a trailing "/".
-Setting Text(const char* name, std::string TOptions::*field, bool folder = false)
+enum class TextKind { Plain, Folder, StoreFolder };
+
+// Folders are held with a trailing "/"; store folders are store-relative, as every capture needs them.
+Setting Text(const char* name, std::string TOptions::*field, TextKind kind = TextKind::Plain)
 {
-    return {name, [field](const TOptions& o) { return o.*field; },
-            [field, folder](TOptions& o, const std::string& v) -> std::string {
-                if (v.find_first_of("\r\n") != std::string::npos)
-                    return "must be one line";
-                if (folder && v.empty())
-                    return "must name a folder";
-                o.*field = folder && v.back() != '/' ? v + "/" : v;
-                return {};
-            }};
+    return {
+        name, [field](const TOptions& o) { return o.*field; },
+        [field, kind](TOptions& o, const std::string& v) -> std::string {
+            if (v.find_first_of("\r\n") != std::string::npos)
+                return "must be one line";
+            if (kind == TextKind::Folder && v.empty())
+                return "must name a folder";
+            if (kind == TextKind::StoreFolder && !NoteStore(o.FolderToStore).ContainsFolder(v))
+                return "must be a folder inside the store, such as Work/Drafts (not empty, absolute or with . or ..)";
+            o.*field = kind == TextKind::Folder ? NoteStore::WithTrailingSlash(v) : v;
+            return {};
+        }};
 }
 
 const std::vector<Setting>& Settings()
@@ -102,7 +110,7 @@ const std::vector<Setting>& Settings()
         Bool("ConfirmAddNote", &TOptions::ConfirmAddNote),
         Bool("InversedSorting", &TOptions::InversedSorting),
         Bool("IncludeNoteInfoInEmail", &TOptions::IncludeNoteInfoInEmail),
-        Text("FolderToStore", &TOptions::FolderToStore, true),
+        Text("FolderToStore", &TOptions::FolderToStore, TextKind::Folder),
         // Written by the installer only; the settings object never saves it.
         {"AppPath", [](const TOptions& o) { return o.AppPath; },
          [](TOptions&, const std::string&) -> std::string {
@@ -110,8 +118,8 @@ const std::vector<Setting>& Settings()
          }},
         Text("SimpleReportDefTemplate", &TOptions::SimpleReportDefTemplate),
         Text("SimpleNoteDefTemplate", &TOptions::SimpleNoteDefTemplate),
-        Text("DefFolder", &TOptions::DefFolder),
-        Text("PrevFolder", &TOptions::PrevFolder),
+        Text("DefFolder", &TOptions::DefFolder, TextKind::StoreFolder),
+        Text("PrevFolder", &TOptions::PrevFolder, TextKind::StoreFolder),
         Text("PrevTitle", &TOptions::PrevTitle),
         Text("PrevBaseURL", &TOptions::PrevBaseURL),
         Text("FromEmail", &TOptions::FromEmail),
@@ -141,34 +149,59 @@ int SettingsCommand(const std::vector<std::string>& args)
         }
     }
 
+    const Setting* setting = nullptr;
+    std::string value;
+    if (get || set) {
+        const std::string name = get ? *get : set->substr(0, set->find('='));
+        if (set && set->find('=') == std::string::npos)
+            return Command::Fail("settings: --set expects NAME=VALUE");
+        if (!(setting = Find(name)))
+            return Command::Fail("settings: unknown setting \"" + name + "\"");
+        if (set)
+            value = set->substr(set->find('=') + 1);
+    }
+
     TOptions& options = Options();
-    // Load again for the result: saving after a failed load would overwrite values never read.
-    if (!options.Load())
-        return Command::Fail("settings: cannot read the settings (a value of the wrong type?)");
+    // A value that cannot be read is named and left as it is; the others are listed, read and saved
+    // as usual (a save never writes over a value it could not read).
+    const bool loaded = options.Load();
+    auto unread = [&options](const char* name) {
+        for (const std::string& why : options.UnreadValues())
+            if (strncasecmp(why.c_str(), name, std::strlen(name)) == 0 && why[std::strlen(name)] == ':')
+                return true;
+        return false;
+    };
+    if (!loaded)
+        std::cerr << "vellumry: settings: " << Command::UnreadSettings(options) << "\n";
 
     if (get) {
-        const Setting* s = Find(*get);
-        if (!s)
-            return Command::Fail("settings: unknown setting \"" + *get + "\"");
-        std::cout << s->get(options) << '\n';
+        if (unread(setting->name))
+            return Command::Failure;
+        std::cout << setting->get(options) << '\n';
         return Command::Ok;
     }
     if (set) {
-        const auto eq = set->find('=');
-        if (eq == std::string::npos)
-            return Command::Fail("settings: --set expects NAME=VALUE");
-        const Setting* s = Find(set->substr(0, eq));
-        if (!s)
-            return Command::Fail("settings: unknown setting \"" + set->substr(0, eq) + "\"");
-        if (const std::string why = s->set(options, set->substr(eq + 1)); !why.empty())
-            return Command::Fail("settings: " + std::string(s->name) + " " + why);
+        TOptions probe = options;
+        if (const std::string why = setting->set(probe, value); !why.empty())
+            return Command::Fail("settings: " + std::string(setting->name) + " " + why);
+        if (unread(setting->name)) {
+            // Setting the unreadable value itself replaces it: the user chose its new value.
+            TRegistry reg(Hive::CurrentUser);
+            if (reg.OpenKey(TOptions::RegistryKey, false))
+                reg.DeleteValue(setting->name);
+            options.Load();
+            if (unread(setting->name))
+                return Command::Fail("settings: cannot replace " + std::string(setting->name));
+        }
+        setting->set(options, value);
         if (!options.Save())
             return Command::Fail("settings: cannot save the settings");
         return Command::Ok;
     }
     for (const auto& s : Settings())
-        std::cout << s.name << '=' << s.get(options) << '\n';
-    return Command::Ok;
+        if (!unread(s.name))
+            std::cout << s.name << '=' << s.get(options) << '\n';
+    return loaded ? Command::Ok : Command::Failure;
 }
 
 const CommandRegistration registration({

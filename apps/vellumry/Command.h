@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class TOptions;
+
 // Each command of the command line lives in its own file and registers itself with a static
 // CommandRegistration, so commands are added without touching a shared list.
 namespace Command {
@@ -27,6 +29,10 @@ const std::vector<Entry>& All();
 
 // Prints "vellumry: <message>" on stderr and returns Failure.
 int Fail(const std::string& message);
+
+// Why the settings could not be loaded, naming each value that could not be read and how to set it
+// anew ("the settings cannot be read: SaveImages: stored as REG_SZ ...").
+std::string UnreadSettings(const TOptions& options);
 
 // The handler of a command that lives in a companion program beside this one: it replaces this
 // process with that program, given the command and its arguments unchanged, so the companion's

@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "DebugM.h"
+#include "RepMakerOptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,17 @@ int Fail(const std::string& message)
     return Failure;
 }
 
+std::string UnreadSettings(const TOptions& options)
+{
+    std::string text = "the settings cannot be read";
+    const char* separator = ": ";
+    for (const std::string& value : options.UnreadValues()) {
+        text += separator + value;
+        separator = "; ";
+    }
+    return text + " (vellumry settings --set NAME=VALUE writes a value anew)";
+}
+
 Handler RunCompanion(std::string program, std::string command)
 {
     return [program = std::move(program), command = std::move(command)](const std::vector<std::string>& args) {
@@ -62,7 +74,26 @@ void PrintHelp(std::ostream& out)
     out << "Usage: vellumry COMMAND [OPTIONS]\n\nCommands:\n";
     for (const auto& e : entries)
         out << "  " << e.usage << "\n      " << e.summary << "\n";
-    out << "\nExit status: 0 success, 1 nothing found, 2 bad usage or failure.\n";
+    out << "\nvellumry COMMAND --help describes one command; vellumry --version prints the version.\n"
+        << "Exit status: 0 success, 1 nothing found, 2 bad usage or failure.\n";
+}
+
+void PrintCommandHelp(std::ostream& out, const Command::Entry& entry)
+{
+    out << "Usage: vellumry " << entry.usage << "\n\n" << entry.summary << "\n";
+}
+
+const Command::Entry* FindCommand(const std::string& name)
+{
+    for (const auto& e : Command::All())
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+bool IsHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
 }
 } // namespace
 
@@ -73,19 +104,37 @@ int main(int argc, char** argv)
     if (argc < 2)
         return (PrintHelp(std::cerr), Command::Failure);
     const std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help")
-        return (PrintHelp(std::cout), Command::Ok);
-    for (const auto& e : Command::All()) {
-        if (e.name != name)
-            continue;
-        try {
-            const int rc = e.handler(std::vector<std::string>(argv + 2, argv + argc));
-            DebugM::Finalize();
-            return rc;
-        } catch (const std::exception& ex) {
-            DebugM::Log("vellumry." + name);
-            return Command::Fail(ex.what());
-        }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (name == "--version") {
+        std::cout << std::filesystem::path(argv[0]).filename().string() << " " << VELLUMRY_VERSION << "\n";
+        return Command::Ok;
     }
-    return Command::Fail("unknown command \"" + name + "\" (see vellumry --help)");
+    if (IsHelp(name) || name == "help") {
+        if (args.empty())
+            return (PrintHelp(std::cout), Command::Ok);
+        if (const Command::Entry* entry = FindCommand(args.front()))
+            return (PrintCommandHelp(std::cout, *entry), Command::Ok);
+        return Command::Fail("unknown command \"" + args.front() + "\" (see vellumry --help)");
+    }
+    const Command::Entry* entry = FindCommand(name);
+    if (!entry)
+        return Command::Fail("unknown command \"" + name + "\" (see vellumry --help)");
+    // "--help" anywhere before a "--" (or "-h" first) asks for the command's description instead of
+    // running it; a later "-h" may be a search word.
+    if (!args.empty() && args.front() == "-h")
+        return (PrintCommandHelp(std::cout, *entry), Command::Ok);
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help")
+            return (PrintCommandHelp(std::cout, *entry), Command::Ok);
+    }
+    try {
+        const int rc = entry->handler(args);
+        DebugM::Finalize();
+        return rc;
+    } catch (const std::exception& ex) {
+        DebugM::Log("vellumry." + name);
+        return Command::Fail(ex.what());
+    }
 }

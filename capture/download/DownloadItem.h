@@ -20,7 +20,10 @@ public:
 
     // Request.
     std::string URL;
-    std::string FileName; // only carried for the caller
+    std::string FileName; // carried for the caller, and written with SaveToFile
+    // The body goes to FileName as it arrives (a temporary file beside it, put in place when the item
+    // is done and removed when it fails); Data stays empty, so large answers never sit in memory.
+    bool SaveToFile = false;
     std::uint8_t Method = MethodGet;
     std::variant<std::monostate, std::string, std::vector<unsigned char>> PostData;
     std::string Headers; // extra request header lines
@@ -41,11 +44,11 @@ public:
     std::string ErrorText;
     std::atomic<int> Percent{0};
     std::atomic<std::int64_t> Size{0}; // bytes received, or the announced length with SizeOnly
-    std::string Data;                   // the bytes received; Data.c_str() ends in a zero byte
+    std::string Data;                  // the bytes received; Data.c_str() ends in a zero byte
     std::string ContentType;
     std::string Location;
     std::chrono::system_clock::time_point LastModified{}; // the epoch when unknown
-    std::vector<std::string> CookiesIn; // name=value
+    std::vector<std::string> CookiesIn;                   // name=value
     std::atomic<bool> Aborted{false};
     TInternetOptions Options; // the collection's options, copied when the item is started
 

@@ -4,6 +4,7 @@
 #include "ProcessDownloadThread.h"
 
 #include <algorithm>
+#include <glib.h>
 
 TDownloads::TDownloads() = default;
 
@@ -55,6 +56,32 @@ void TDownloads::SetItemEvent(TItemEvent callback, void* data)
     m_itemEventData = data;
 }
 
+bool TDownloads::RunUntilFinished(const std::function<bool()>& cancelled)
+{
+    bool finished = false;
+    std::function<void()> previous = FinishedEvent;
+    FinishedEvent = [&finished, previous] {
+        finished = true;
+        if (previous)
+            previous();
+    };
+    // The handler refers to this frame: it is put back however the wait ends.
+    struct Restore {
+        TDownloads& downloads;
+        std::function<void()>& previous;
+        ~Restore() { downloads.FinishedEvent = std::move(previous); }
+    } restore{*this, previous};
+    Start();
+    while (!finished) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (cancelled && cancelled()) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TDownloads::Start()
 {
     Stop();
@@ -69,6 +96,7 @@ void TDownloads::Start()
         m_stopping = false;
         m_removals.clear();
         m_runStart = std::chrono::steady_clock::now();
+        m_deadline = TimeLimit.count() > 0 ? m_runStart + TimeLimit : std::chrono::steady_clock::time_point::max();
     }
     {
         std::lock_guard lock(m_runLock);
@@ -161,7 +189,8 @@ bool TDownloads::WorkerEnded()
 void TDownloads::RemoveQueuedItems()
 {
     for (TDownloadItem* removal : m_removals) {
-        auto found = std::find_if(m_items.begin(), m_items.end(), [removal](const auto& item) { return item.get() == removal; });
+        auto found =
+            std::find_if(m_items.begin(), m_items.end(), [removal](const auto& item) { return item.get() == removal; });
         if (found == m_items.end())
             continue;
         if (found - m_items.begin() <= m_cursor)

@@ -25,6 +25,7 @@ public:
     enum : std::uint8_t { StateIdle = 0, StateRunning = 1, StateFinished = 2 };
     static constexpr int MaxWorkers = 30;
     static constexpr std::int64_t DefaultMaxDataSize = std::int64_t(256) << 20;
+    static constexpr std::chrono::seconds DefaultTimeLimit{300};
 
     using TItemEvent = std::function<void(void* data, TDownloadItem& item)>;
 
@@ -33,6 +34,9 @@ public:
     int WorkerCount = 8;
     // Bytes kept per item; an item whose body is larger fails instead of exhausting memory.
     std::int64_t MaxDataSize = DefaultMaxDataSize;
+    // The deadline of a whole run, however its servers answer: items still transferring then fail with
+    // "Timeout", items not yet begun fail at once. Zero: none.
+    std::chrono::seconds TimeLimit{DefaultTimeLimit};
     // Called on the main thread when a run has ended.
     std::function<void()> FinishedEvent;
 
@@ -55,6 +59,10 @@ public:
     // Ends the previous run, then starts a new one (not from inside an item event of a running run).
     // Throws std::system_error when no thread can be started.
     void Start();
+    // Starts a run and iterates the thread's main context until the run has ended: every event of
+    // the run, its end included, wakes the loop, so no polling delay is added. When cancelled says
+    // so (asked after each wake-up), the run is stopped; the result is then false.
+    bool RunUntilFinished(const std::function<bool()>& cancelled = {});
     // Aborts every item of a running run and waits until its threads have ended (a call from
     // inside an event only requests the stop, since the event's worker waits for it).
     void Stop();
@@ -87,6 +95,9 @@ private:
     // throttled: a progress event, dropped while an earlier one is still waiting for the main thread.
     void RaiseItemEvent(TDownloadItem& item, bool throttled);
 
+    // The end of the current run's time; the largest time point when it has no limit.
+    std::chrono::steady_clock::time_point Deadline() const { return m_deadline; }
+
     void RequestStop();
     void WaitForRunEnd();
     bool RunActive() const;
@@ -109,6 +120,7 @@ private:
     std::atomic<std::int64_t> m_firstDataMs{-1};
     std::atomic<int> m_workersStarted{0};
     std::chrono::steady_clock::time_point m_runStart;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
 
     TIBTSyncObject m_sync;
     mutable std::mutex m_runLock;

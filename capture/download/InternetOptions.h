@@ -11,6 +11,10 @@ public:
     // Milliseconds without any data sent or received before an item fails with "Timeout";
     // 0 means the default of 30 seconds, so a server that never answers cannot hold a worker forever.
     int SearchTimeout = 0;
+    // A transfer slower than LowSpeedLimit bytes a second for LowSpeedTime seconds fails with
+    // "Timeout": a server that trickles a byte now and then cannot hold an item forever. 0 turns it off.
+    int LowSpeedLimit = 64;
+    int LowSpeedTime = 30;
     bool UseProxy = false;
     std::string ProxyName;
     int ProxyPort = 0;

@@ -191,6 +191,10 @@ void TItemTransfer::Run()
 
 bool TItemTransfer::Prepare()
 {
+    if (Clock::now() >= m_owner.Deadline()) {
+        Fail(12002, InternetErrors::InternetErrorText(12002));
+        return false;
+    }
     const std::string scheme = SchemeOf(m_item.URL);
     if (Trim(m_item.URL).empty()) {
         Fail(12005, InternetErrors::InternetErrorText(12005));
@@ -254,6 +258,10 @@ void TItemTransfer::SetRequestOptions(const std::string& path)
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
 
     m_receiveTimeout = DefaultReceiveTimeout;
+    if (options.LowSpeedLimit > 0 && options.LowSpeedTime > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.LowSpeedLimit));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.LowSpeedTime));
+    }
     if (!options.UseDefaultOptions) {
         if (options.ConnectTimeout > 0)
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeout));
@@ -353,8 +361,9 @@ CURLcode TItemTransfer::Perform()
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        const auto silent = Clock::now() - m_lastActivity;
-        if (silent >= m_receiveTimeout) {
+        const auto now = Clock::now();
+        const auto silent = now - m_lastActivity;
+        if (silent >= m_receiveTimeout || now >= m_owner.Deadline()) {
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
@@ -379,6 +388,9 @@ void TItemTransfer::Finish(CURLcode result)
             m_answerTaken = true;
             TakeAnswer();
         }
+        std::string error;
+        if (!m_failed && m_file && !m_file->Commit(&error))
+            Fail(InternetErrors::GeneralFailure, "Cannot write " + m_item.FileName + ": " + error);
         return;
     }
     if (StopRequested()) {
@@ -409,7 +421,8 @@ bool TItemTransfer::TakeAnswer()
         m_item.ContentType = AnswerHeader("Content-Type");
         if (!m_item.ContentTypeFilter.empty()) {
             if (m_item.RaiseOnTypeMismatch && !IEquals(m_item.ContentType, m_item.ContentTypeFilter)) {
-                Fail(InternetErrors::GeneralFailure, "Content type " + m_item.ContentType + " is not " + m_item.ContentTypeFilter);
+                Fail(InternetErrors::GeneralFailure,
+                     "Content type " + m_item.ContentType + " is not " + m_item.ContentTypeFilter);
                 return false;
             }
         } else {
@@ -456,7 +469,10 @@ void TItemTransfer::Fail(int code, std::string text)
     m_item.ErrorText = std::move(text);
 }
 
-bool TItemTransfer::StopRequested() const { return m_item.Aborted || m_owner.Stopping(); }
+bool TItemTransfer::StopRequested() const
+{
+    return m_item.Aborted || m_owner.Stopping();
+}
 
 std::size_t TItemTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
@@ -500,15 +516,26 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
     }
     if (transfer.StopRequested())
         return 0;
-    if (static_cast<std::int64_t>(item.Data.size() + bytes) > transfer.m_owner.MaxDataSize) {
+    if (item.Size + static_cast<std::int64_t>(bytes) > transfer.m_owner.MaxDataSize) {
         transfer.Fail(InternetErrors::GeneralFailure, TooMuchData(transfer.m_owner.MaxDataSize));
         return 0;
     }
-    item.Data.append(data, bytes);
-    item.Size = static_cast<std::int64_t>(item.Data.size());
+    if (item.SaveToFile) {
+        if (!transfer.m_file)
+            transfer.m_file = std::make_unique<AtomicFile::Writer>(item.FileName, AtomicFile::Flush::No);
+        if (!transfer.m_file->Append(std::string_view(data, bytes))) {
+            transfer.Fail(InternetErrors::GeneralFailure, "Cannot write " + item.FileName);
+            return 0;
+        }
+        item.Size = item.Size + static_cast<std::int64_t>(bytes);
+    } else {
+        item.Data.append(data, bytes);
+        item.Size = static_cast<std::int64_t>(item.Data.size());
+    }
     transfer.m_owner.AddReceived(bytes);
     if (transfer.m_length > 0) {
-        const double percent = std::round(static_cast<double>(item.Size) * 100.0 / static_cast<double>(transfer.m_length));
+        const double percent =
+            std::round(static_cast<double>(item.Size) * 100.0 / static_cast<double>(transfer.m_length));
         item.Percent = static_cast<int>(std::min(100.0, percent));
     }
     const auto now = Clock::now();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@ private:
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     curl_slist* m_requestHeaders = nullptr;
+    std::unique_ptr<AtomicFile::Writer> m_file; // the body on its way to the item's file
     Scheme m_scheme = Scheme::Other;
     std::vector<std::string> m_answerHeaders; // of the latest answer, when redirects are followed
     std::string m_lastServerLine;             // the server's last response line (FTP)

@@ -3,6 +3,7 @@
 #include "DebugM.h"
 #include "FolderReferences.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
 
@@ -23,13 +24,7 @@ std::string UsableName(const std::string& text)
     const std::string name = ReportUtils::MakeValidFileName(text);
     if (name.empty() || name.front() == '.')
         return {};
-    if (name.size() >= 7) {
-        std::string tail = name.substr(name.size() - 6);
-        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (tail == ".files")
-            return {};
-    }
-    return name;
+    return NoteStore::IsCompanionFolderName(name) ? std::string() : name;
 }
 
 // Shows the hourglass while the folders of a node are listed.
@@ -74,9 +69,7 @@ void FolderManager::SetFolder(const std::string& folder)
 
 void FolderManager::SetFolderToStore(const std::string& folder)
 {
-    m_folderToStore = folder;
-    if (!m_folderToStore.empty() && m_folderToStore.back() != '/')
-        m_folderToStore += '/';
+    m_folderToStore = NoteStore::WithTrailingSlash(folder);
 }
 
 void FolderManager::FormShow()
@@ -244,7 +237,7 @@ std::string FolderManager::GetNodePath(const FolderNode* node) const
 std::string FolderManager::NodeDirectory(const FolderNode& node) const
 {
     const std::string path = GetNodePath(&node);
-    return path.empty() ? m_folderToStore : m_folderToStore + path + "/";
+    return path.empty() ? m_folderToStore : NoteStore(m_folderToStore).FolderPath(path);
 }
 
 std::string FolderManager::GetLastFolderInTree()

@@ -3,6 +3,7 @@
 #include "DebugM.h"
 #include "ModalLoop.h"
 #include "ReportUtils.h"
+#include "ReportUtilsWindow.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>

@@ -1,6 +1,8 @@
 #include "NoteCapture.h"
 
 #include "DebugM.h"
+#include "FolderLock.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -36,14 +38,19 @@ bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool add
 {
     bool infoWritten = true;
     if (values.Success) {
-        std::string store = Utf::ToUtf8(values.FolderToStore);
-        if (!store.empty() && store.back() != '/')
-            store += '/';
+        const NoteStore store(Utf::ToUtf8(values.FolderToStore));
         const std::string folder = Utf::ToUtf8(values.Folder);
-        infoWritten = ReportUtils::SaveNodeToXML(store + folder + "/" + Utf::ToUtf8(values.Title) + ".html",
-                                                 Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
-                                                 Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
-                                                 Utf::ToUtf8(values.Comments));
+        const std::string note = store.NotePath(folder, Utf::ToUtf8(values.Title));
+        if (NoteStore::StaysInside(note, store.Root())) {
+            // The block is rewritten from the note as it is now, while no other capture appends to it.
+            const FolderLock lock(store.FolderPath(folder));
+            infoWritten = ReportUtils::SaveNodeToXML(note, Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
+                                                     Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
+                                                     Utf::ToUtf8(values.Comments));
+        } else {
+            infoWritten = false;
+            DebugM::LogMessage("NoteCapture.StoreResults: " + note + " lies outside the store");
+        }
         options.DefFolder = folder;
         options.ConfirmAddNote = values.ConfirmAddNote;
         options.PrevFolder = Utf::ToUtf8(values.PrevFolder);

@@ -1,6 +1,10 @@
 #include "NoteComposer.h"
 
+#include "HtmlCharset.h"
+#include "HtmlText.h"
+#include "NoteStore.h"
 #include "ReportUtils.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -11,17 +15,7 @@
 
 namespace NoteComposer {
 namespace {
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+using TextUtil::ReplaceAll;
 } // namespace
 
 const char* AutoAppendCaption(int mode)
@@ -44,7 +38,8 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
 {
     switch (mode) {
     case AppendPerServer:
-        return strcasecmp(ReportUtils::GetShortURL(prevBaseUrl).c_str(), ReportUtils::GetShortURL(baseUrl).c_str()) == 0;
+        return strcasecmp(ReportUtils::GetShortURL(prevBaseUrl).c_str(), ReportUtils::GetShortURL(baseUrl).c_str()) ==
+               0;
     case AppendPerPage:
         return strcasecmp(prevBaseUrl.c_str(), baseUrl.c_str()) == 0;
     case AppendAlways:
@@ -56,8 +51,11 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
 
 std::string PreviousBody(PreviousNote& prev)
 {
-    const std::string path = prev.folderToStore + prev.folder + "/" + prev.title + ".html";
-    std::ifstream in(path, std::ios::binary);
+    const std::string path = NoteStore(prev.folderToStore).NotePath(prev.folder, prev.title);
+    std::ifstream in;
+    // The previous note's names come from the settings: only a note inside the store is read.
+    if (NoteStore::StaysInside(path, prev.folderToStore))
+        in.open(path, std::ios::binary);
     if (!in) {
         prev.title.clear();
         prev.folder.clear();
@@ -79,13 +77,15 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
 {
     // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
     std::string result = body;
-    const std::string absolute = "src=\"" + prev.folderToStore + prev.folder + "/" + prev.title + ".files/";
+    const std::string companion = NoteStore::CompanionName(prev.title);
+    const std::string absolute = "src=\"" + NoteStore(prev.folderToStore).FolderPath(prev.folder) + companion + "/";
     for (const char* separator : {"\\", "/"}) {
-        const std::string relative = Lower("src=\"" + prev.title + ".files" + separator);
-        std::string lowered = Lower(result);
+        const std::string relative = TextUtil::AsciiLower("src=\"" + companion + separator);
+        std::string lowered = TextUtil::AsciiLower(result);
         std::string out;
         std::size_t from = 0;
-        for (std::size_t p = lowered.find(relative); p != std::string::npos; p = lowered.find(relative, p + relative.size())) {
+        for (std::size_t p = lowered.find(relative); p != std::string::npos;
+             p = lowered.find(relative, p + relative.size())) {
             out.append(result, from, p - from);
             out += absolute;
             from = p + relative.size();
@@ -99,11 +99,16 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
 std::string ShownPage(const std::string& title, const std::string& charset, const std::string& baseHref,
                       const std::string& content)
 {
-    std::string page = "<HTML><HEAD><TITLE>" + title + "</TITLE>";
-    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + (charset.empty() ? "unicode" : charset) + "\">";
+    // The page's own title, charset and address are outside data: escaped, they stay values.
+    std::string shownCharset = charset.empty() ? "unicode" : charset;
+    // The text handed over is UTF-8; a charset that is no superset of ASCII cannot be what it is in.
+    if (!HtmlCharset::IsAsciiCompatible(shownCharset))
+        shownCharset = "utf-8";
+    std::string page = "<HTML><HEAD><TITLE>" + HtmlText::Escape(title) + "</TITLE>";
+    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + HtmlText::Escape(shownCharset) + "\">";
     page += "<BASE TARGET=\"_TOP\">";
     if (!baseHref.empty())
-        page += "<BASE HREF=\"" + baseHref + "\">";
+        page += "<BASE HREF=\"" + HtmlText::Escape(baseHref) + "\">";
     page += "</HEAD><BODY>" + content + "</BODY></HTML>";
     return page;
 }

@@ -1,6 +1,7 @@
 #include "NotePage.h"
 
 #include "HtmlCharset.h"
+#include "HtmlScripts.h"
 #include "HtmlText.h"
 #include "Utf.h"
 
@@ -10,9 +11,12 @@
 
 namespace NotePage {
 namespace {
+// Charsets written as UTF-8: the Unicode ones, and those in which markup is no ASCII (a page in
+// UTF-7, UTF-16 or EBCDIC would not be readable as a page).
 bool IsUnicode(const std::string& charset)
 {
-    return charset.empty() || strcasecmp(charset.c_str(), "unicode") == 0 || HtmlCharset::IsUtf8(charset);
+    return charset.empty() || strcasecmp(charset.c_str(), "unicode") == 0 || HtmlCharset::IsUtf8(charset) ||
+           !HtmlCharset::IsAsciiCompatible(charset);
 }
 
 // Length of the UTF-8 sequence starting with lead (1 for a stray byte).
@@ -77,15 +81,15 @@ std::string Build(const std::string& baseUrl, const std::string& title, const st
         savedFrom.replace(p, 3, "--%3E");
 
     std::string written;
-    const bool unicode = charset.empty() || strcasecmp(charset.c_str(), "unicode") == 0;
+    const bool unicode = IsUnicode(charset);
     // Probe the charset once so that the META names the charset the bytes are really in.
     Encode("", unicode ? std::string() : charset, &written);
 
     std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n";
     page += "<!-- saved from " + savedFrom + "-->\n<HTML>\n<HEAD>\n<TITLE>" + HtmlText::Escape(title) + "</TITLE>";
-    page += "<META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=" + written + "\">\n";
+    page += "<META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=" + HtmlText::Escape(written) + "\">\n";
     page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
-    page += bodyUtf8;
+    page += HtmlScripts::WithoutScripts(bodyUtf8);
     page += "\n</BODY>\n</HTML>";
     return Encode(page, written);
 }

@@ -5,14 +5,15 @@
 #include "Downloads.h"
 #include "MessageBox.h"
 #include "NotePage.h"
+#include "NoteStore.h"
 #include "ReportUtils.h"
+#include "TextUtil.h"
 #include "Utf.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <glib.h>
 #include <map>
 #include <strings.h>
 #include <sys/stat.h>
@@ -36,13 +37,7 @@ void AddPair(std::vector<Pair>& pairs, std::string written, std::string absolute
         pairs.push_back({std::move(written), std::move(absolute)});
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return;
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-}
+using TextUtil::ReplaceAll;
 
 // An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
 void ReplaceAttribute(std::string& content, const std::string& written, const std::string& value)
@@ -71,14 +66,6 @@ std::pair<std::string, std::string> LocalNameParts(const std::string& address)
     if (ext.find('/') != std::string::npos)
         ext.clear();
     return {name, ext};
-}
-
-bool InsideFolder(const fs::path& file, const fs::path& folder)
-{
-    const auto f = fs::weakly_canonical(file).lexically_normal();
-    const auto d = fs::weakly_canonical(folder).lexically_normal();
-    const auto rel = f.lexically_relative(d);
-    return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
 }
 
 bool NonEmptyFile(const fs::path& path)
@@ -116,7 +103,7 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
     if (pairs.empty() || content.empty())
         return content;
 
-    const fs::path companion = fs::path(folderPath) / (title + ".files");
+    const fs::path companion = fs::path(folderPath) / NoteStore::CompanionName(title);
     std::error_code ec;
     // Made only when a picture is about to be stored, and removed again when none was.
     bool madeCompanion = false;
@@ -144,17 +131,17 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
             const std::string suffix = ext.empty() ? "" : "." + ext;
             std::string name = stem + suffix;
             const auto promised = reserved.find(name);
-            const bool reuse =
-                promised != reserved.end() ? promised->second == it->absolute : NonEmptyFile(companion / name);
+            const bool reuse = promised != reserved.end() ? promised->second == it->absolute
+                                                           : NonEmptyFile(companion / name);
             if (!reuse) {
                 for (int n = 1; fs::exists(companion / name) || reserved.count(name); ++n)
                     name = stem + "-" + std::to_string(n) + suffix;
                 reserved[name] = it->absolute;
                 p.fetch = true;
             }
-            if (!InsideFolder(companion / name, companion))
+            if (!NoteStore::StaysInside(companion / name, companion))
                 throw std::runtime_error("image name outside the companion folder");
-            p.local = title + ".files/" + name;
+            p.local = NoteStore::CompanionName(title) + "/" + name;
             p.file = companion / name;
         } catch (...) {
             DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
@@ -186,24 +173,17 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
         }
         TDownloadItem& item = downloads.Add();
         item.URL = p.pair->absolute;
+        // Each picture goes to its file as it arrives: a page of many large pictures is never held
+        // in memory.
+        item.FileName = p.file.string();
+        item.SaveToFile = true;
         fetching[&item] = &p;
     }
     if (!fetching.empty()) {
         makeCompanion();
-        bool finished = false;
-        downloads.FinishedEvent = [&finished] { finished = true; };
-        downloads.Start();
-        // Every event of the run, the end included, wakes this loop: no polling delay per image.
-        while (!finished) {
-            g_main_context_iteration(nullptr, TRUE);
-            if (m_progress.Cancelled()) {
-                downloads.Stop();
-                break;
-            }
-        }
+        downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         for (auto& [item, p] : fetching) {
-            if (item->State == TDownloadItem::StateDone && !item->Data.empty() &&
-                AtomicFile::Write(p->file, item->Data, nullptr, AtomicFile::Flush::No))
+            if (item->State == TDownloadItem::StateDone && NonEmptyFile(p->file))
                 continue;
             p->local.clear();
         }
@@ -239,9 +219,9 @@ bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& pa
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)
             return false;
-        const int answer = MessageBox(
-            request.owner, "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!", "Error",
-            MB_RETRYCANCEL | MB_ICONERROR);
+        const int answer = MessageBox(request.owner,
+                                      "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!",
+                                      "Error", MB_RETRYCANCEL | MB_ICONERROR);
         if (answer != IDRETRY)
             return false;
     }
@@ -264,7 +244,8 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
     } giveBack{reserved};
     try {
         m_progress.Status("Saving (0%)...");
-        const std::string folderPath = request.folderToStore + request.folder + "/";
+        const NoteStore store(request.folderToStore);
+        const std::string folderPath = store.FolderPath(request.folder);
         std::error_code ec;
         if (!fs::create_directories(folderPath, ec) && ec) {
             result.error = "cannot make the folder " + folderPath + ": " + ec.message();
@@ -274,7 +255,7 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
         if (request.target == NoteSaveRequest::Target::FreeName) {
             // The name is taken by creating the file, so that a process saving a note of the same
             // title at the same moment takes the next one instead of overwriting this one.
-            title = ReportUtils::MakeValidFileName(title);
+            title = NoteStore::NoteName(title);
             for (;;) {
                 const std::string free = ReportUtils::FindUnusedFileName(folderPath + title, "html", "-");
                 if (free.empty()) {
@@ -294,9 +275,11 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
         }
         result.wasAdded = request.target == NoteSaveRequest::Target::PreviousNote;
         result.title = title;
-        result.path = folderPath + title + ".html";
+        result.path = NoteStore::NoteFile(folderPath, title);
         if (title.empty() || !ReportUtils::IsValidFileName(title))
             throw std::runtime_error("the note has no usable title");
+        if (!NoteStore::StaysInside(result.path, store.Root()))
+            throw std::runtime_error("the note would lie outside the store");
 
         m_progress.Start(request.saveImages ? 17 : 7);
         m_progress.Status("Saving page...");

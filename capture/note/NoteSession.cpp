@@ -1,6 +1,8 @@
 #include "NoteSession.h"
 
 #include "DebugM.h"
+#include "FolderLock.h"
+#include "NoteStore.h"
 #include "OfflineDocument.h"
 #include "ReportUtils.h"
 #include "Utf.h"
@@ -12,29 +14,30 @@ std::string U8(const std::u16string& text)
 {
     return Utf::ToUtf8(text);
 }
+
+// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
+// would each drop the other's capture. Not held when the capture will not append.
+FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+{
+    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+        return {};
+    std::string store = U8(values.FolderToStore);
+    if (!store.empty() && store.back() != '/')
+        store += '/';
+    return FolderLock(store + U8(values.PrevFolder));
+}
 } // namespace
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
 
-std::string NoteSession::BaseURL() const
-{
-    return U8(m_values.BaseURL);
-}
-std::string NoteSession::Folder() const
-{
-    return U8(m_values.Folder);
-}
-std::string NoteSession::Title() const
-{
-    return U8(m_values.Title);
-}
+std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
+std::string NoteSession::Folder() const { return U8(m_values.Folder); }
+std::string NoteSession::Title() const { return U8(m_values.Title); }
 
 std::string NoteSession::FolderToStore() const
 {
-    std::string folder = U8(m_values.FolderToStore);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+    return NoteStore::WithTrailingSlash(U8(m_values.FolderToStore));
 }
 
 std::string NoteSession::CharSet() const
@@ -85,7 +88,7 @@ NoteViewSwitch NoteSession::SwitchView(int currentView, int requestedView, bool 
 
 std::string NoteSession::ShownTitle() const
 {
-    return m_appending ? U8(m_values.PrevTitle) : ReportUtils::MakeValidFileName(Title());
+    return m_appending ? U8(m_values.PrevTitle) : NoteStore::NoteName(Title());
 }
 
 std::string NoteSession::ShownFolder() const
@@ -105,7 +108,7 @@ std::string NoteSession::FirstContent() const
 std::string NoteSession::ShownPage(const std::string& content) const
 {
     // An existing note resolves its companion folder from its own folder; a capture from its page.
-    std::string base = m_values.NewNote ? BaseURL() : "file://" + FolderToStore() + Folder() + "/";
+    std::string base = m_values.NewNote ? BaseURL() : "file://" + NoteStore(FolderToStore()).FolderPath(Folder());
     return NoteComposer::ShownPage(Title(), CharSet(), base, content);
 }
 
@@ -151,21 +154,11 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
-{
-    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
-        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
-        return {};
-    std::string store = U8(values.FolderToStore);
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    return FolderLock(store + U8(values.PrevFolder));
-}
-
 bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
 {
     values.Success = false;
     try {
+        const FolderLock appending = LockPreviousNoteFolder(values);
         NoteSession session(values);
         session.UpdateNoteOptions();
         const std::string content = session.FirstContent();

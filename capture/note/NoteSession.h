@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FolderLock.h"
 #include "NoteComposer.h"
 #include "NoteSaver.h"
 #include "ZelnotesValues.h"
@@ -70,10 +69,6 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog; *error says why it failed.
+// Success and the results land in values as after the dialog; *error says why it failed. An append
+// holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
 bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);
-
-// Appending reads the previous note, adds to it and writes it back; two processes doing so at once
-// would each drop the other's capture. A silent capture holds this lock from before it reads the
-// previous note until its info block is written. Not held when the capture will not append.
-FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values);

@@ -13,6 +13,7 @@
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
+#include "ReportUtilsWindow.h"
 #include "Ui.h"
 #include "Utf.h"
 #include "WebKitDocument.h"

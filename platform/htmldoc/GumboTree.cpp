@@ -1,6 +1,7 @@
 #include "GumboTree.h"
 
 #include "HtmlText.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,6 @@
 namespace GumboTree {
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 char Upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -192,7 +189,7 @@ std::string LowerNoSpace(const char* text)
     std::string out;
     for (const char* p = text; *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f')
-            out += Lower(*p);
+            out += TextUtil::AsciiLower(*p);
     return out;
 }
 
@@ -669,7 +666,7 @@ std::string LocalName(const GumboNode* element)
         return gumbo_normalized_tagname(e.tag);
     std::string name(original.data ? original.data : "", original.length);
     if (e.tag_namespace == GUMBO_NAMESPACE_HTML)
-        std::transform(name.begin(), name.end(), name.begin(), Lower);
+        name = TextUtil::AsciiLower(name);
     return name;
 }
 

@@ -1,6 +1,7 @@
 #include "HtmlCharset.h"
 
 #include "Utf.h"
+#include "TextUtil.h"
 
 #include <glib.h>
 
@@ -11,11 +12,6 @@
 namespace HtmlCharset {
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string LowerTrimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
@@ -24,9 +20,7 @@ std::string LowerTrimmed(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r' ||
                              text.back() == '\f'))
         text.remove_suffix(1);
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
+    return TextUtil::AsciiLower(text);
 }
 
 bool IsSpace(char c)
@@ -39,7 +33,7 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word)
     if (text.size() - at < word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (Lower(text[at + i]) != word[i])
+        if (TextUtil::AsciiLower(text[at + i]) != word[i])
             return false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "UriReference.h"
 
+#include "TextUtil.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -21,18 +23,6 @@ bool IsAlpha(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCopy(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
 }
 
 size_t SchemeLength(std::string_view text)
@@ -77,7 +67,7 @@ Parts Split(std::string_view text)
 {
     Parts parts;
     if (size_t n = SchemeLength(text); n > 0) {
-        parts.scheme = LowerCopy(text.substr(0, n));
+        parts.scheme = TextUtil::AsciiLower(text.substr(0, n));
         text.remove_prefix(n + 1);
     }
     if (size_t hash = text.find('#'); hash != std::string_view::npos) {
@@ -197,7 +187,7 @@ std::string Resolve(std::string_view baseText, std::string_view referenceText)
     std::string baseClean = Clean(baseText);
     Parts base = Split(baseClean);
 
-    std::string referenceScheme = LowerCopy(referenceClean.substr(0, SchemeLength(referenceClean)));
+    std::string referenceScheme = TextUtil::AsciiLower(referenceClean.substr(0, SchemeLength(referenceClean)));
     const std::string& effectiveScheme = referenceScheme.empty() ? base.scheme.value_or("") : referenceScheme;
     if (IsSpecialScheme(effectiveScheme))
         SlashesForBackslashes(referenceClean);

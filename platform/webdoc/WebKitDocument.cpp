@@ -6,7 +6,7 @@
 
 namespace {
 struct Pending {
-    JSCValue* value = nullptr;
+    GObjectPtr<JSCValue> value;
     bool done = false;
 };
 
@@ -25,15 +25,12 @@ std::string ToCrLf(const std::string& text)
 
 std::string PropertyString(JSCValue* object, const char* name)
 {
-    JSCValue* v = jsc_value_object_get_property(object, name);
+    const GObjectPtr<JSCValue> v(jsc_value_object_get_property(object, name));
     std::string result;
-    if (v && jsc_value_is_string(v)) {
-        gchar* s = jsc_value_to_string(v);
-        result = s ? s : "";
-        g_free(s);
+    if (v && jsc_value_is_string(v.get())) {
+        const GCharPtr s(jsc_value_to_string(v.get()));
+        result = s ? s.get() : "";
     }
-    if (v)
-        g_object_unref(v);
     return result;
 }
 
@@ -42,13 +39,10 @@ void ForEachItem(JSCValue* array, F&& each)
 {
     if (!array || !jsc_value_is_array(array))
         return;
-    JSCValue* lengthValue = jsc_value_object_get_property(array, "length");
-    const int length = jsc_value_to_int32(lengthValue);
-    g_object_unref(lengthValue);
+    const int length = jsc_value_to_int32(GObjectPtr<JSCValue>(jsc_value_object_get_property(array, "length")).get());
     for (int i = 0; i < length; ++i) {
-        JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
-        each(item);
-        g_object_unref(item);
+        const GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(array, static_cast<guint>(i)));
+        each(item.get());
     }
 }
 
@@ -98,34 +92,30 @@ std::string JsString(const std::string& text)
     return out + "\"";
 }
 
-WebKitDocument::WebKitDocument(WebKitWebView* view, std::chrono::milliseconds timeout) : m_view(view), m_timeout(timeout)
+WebKitDocument::WebKitDocument(WebKitWebView* view, std::chrono::milliseconds timeout)
+    : m_view(GObjectRef(view)), m_timeout(timeout)
 {
-    g_object_ref(m_view);
 }
 
-WebKitDocument::~WebKitDocument()
-{
-    g_object_unref(m_view);
-}
+WebKitDocument::~WebKitDocument() = default;
 
-JSCValue* WebKitDocument::Evaluate(const std::string& functionBody)
+GObjectPtr<JSCValue> WebKitDocument::Evaluate(const std::string& functionBody)
 {
     auto* pending = new Pending;
     webkit_web_view_call_async_javascript_function(
-        m_view, functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
+        m_view.get(), functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* p = static_cast<Pending*>(data);
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
             if (error)
                 g_error_free(error);
             if (p->done) { // the caller gave up waiting: nobody reads this answer
-                if (value)
-                    g_object_unref(value);
                 delete p;
                 return;
             }
-            p->value = value;
+            p->value = std::move(value);
             p->done = true;
         },
         pending);
@@ -133,25 +123,24 @@ JSCValue* WebKitDocument::Evaluate(const std::string& functionBody)
         pending->done = true; // the callback frees it when the answer comes late
         return nullptr;
     }
-    JSCValue* value = pending->value;
+    GObjectPtr<JSCValue> value = std::move(pending->value);
     delete pending;
     return value;
 }
 
 std::optional<std::string> WebKitDocument::EvaluateString(const std::string& functionBody)
 {
-    JSCValue* value = Evaluate(functionBody);
+    const GObjectPtr<JSCValue> value = Evaluate(functionBody);
     if (!value)
         return std::nullopt;
+    JSCValue* v = value.get();
     std::optional<std::string> result;
-    if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)) {
-        gchar* s = jsc_value_to_string(value);
-        result = s ? s : "";
-        g_free(s);
-    } else if (jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
+    if (jsc_value_is_string(v) || jsc_value_is_number(v) || jsc_value_is_boolean(v)) {
+        const GCharPtr s(jsc_value_to_string(v));
+        result = s ? s.get() : "";
+    } else if (jsc_value_is_null(v) || jsc_value_is_undefined(v)) {
         result = std::string();
     }
-    g_object_unref(value);
     return result;
 }
 
@@ -199,27 +188,25 @@ std::string WebKitDocument::BodyInnerText()
 std::vector<HtmlElementInfo> WebKitDocument::BodyChildren()
 {
     std::vector<HtmlElementInfo> children;
-    JSCValue* array = Evaluate(R"JS(
+    const GObjectPtr<JSCValue> array = Evaluate(R"JS(
         if (!document.body) return [];
         return Array.from(document.body.children).map(function (e) {
             return {tag: e.tagName.toUpperCase(), text: e.innerText || '', html: e.outerHTML};
         });)JS");
-    ForEachItem(array, [&](JSCValue* item) {
+    ForEachItem(array.get(), [&](JSCValue* item) {
         children.push_back({PropertyString(item, "tag"), ToCrLf(PropertyString(item, "text")), PropertyString(item, "html")});
     });
-    if (array)
-        g_object_unref(array);
     return children;
 }
 
 std::vector<HtmlLinkedElement> WebKitDocument::LinkedElements(const std::string& collection, const std::string& attribute)
 {
     std::vector<HtmlLinkedElement> items;
-    JSCValue* array = Evaluate("return Array.from(document." + collection + ").map(function (e) { return {url: e." +
-                               attribute + " || '', html: e.outerHTML}; });");
-    ForEachItem(array, [&](JSCValue* item) { items.push_back({PropertyString(item, "url"), PropertyString(item, "html")}); });
-    if (array)
-        g_object_unref(array);
+    const GObjectPtr<JSCValue> array = Evaluate("return Array.from(document." + collection +
+                                                ").map(function (e) { return {url: e." + attribute +
+                                                " || '', html: e.outerHTML}; });");
+    ForEachItem(array.get(),
+                [&](JSCValue* item) { items.push_back({PropertyString(item, "url"), PropertyString(item, "html")}); });
     return items;
 }
 
@@ -291,13 +278,13 @@ bool WebKitDocument::Exec(int commandId, const std::string& argument)
                               " return true;")
                    .value_or("") == "true";
     case CmdCut:
-        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_CUT);
+        webkit_web_view_execute_editing_command(m_view.get(), WEBKIT_EDITING_COMMAND_CUT);
         return true;
     case CmdCopy:
-        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_COPY);
+        webkit_web_view_execute_editing_command(m_view.get(), WEBKIT_EDITING_COMMAND_COPY);
         return true;
     case CmdPaste:
-        webkit_web_view_execute_editing_command(m_view, WEBKIT_EDITING_COMMAND_PASTE);
+        webkit_web_view_execute_editing_command(m_view.get(), WEBKIT_EDITING_COMMAND_PASTE);
         return true;
     default:
         return false;

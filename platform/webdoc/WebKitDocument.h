@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GObjectPtr.h"
 #include "HtmlDocument.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ public:
     WebKitDocument(const WebKitDocument&) = delete;
     WebKitDocument& operator=(const WebKitDocument&) = delete;
 
-    WebKitWebView* View() const { return m_view; }
+    WebKitWebView* View() const { return m_view.get(); }
 
     std::string LocationHref() override;
     std::string Title() override;
@@ -43,13 +44,13 @@ public:
     bool Exec(int commandId, const std::string& argument = {}) override;
 
     // Runs a script (the body of a function; its "return" value is the result) and waits for it.
-    // Empty when the script failed or timed out. The caller owns the returned value (g_object_unref).
-    JSCValue* Evaluate(const std::string& functionBody);
+    // Empty when the script failed or timed out.
+    GObjectPtr<JSCValue> Evaluate(const std::string& functionBody);
     std::optional<std::string> EvaluateString(const std::string& functionBody);
 
 private:
     std::vector<HtmlLinkedElement> LinkedElements(const std::string& collection, const std::string& attribute);
 
-    WebKitWebView* m_view;
+    GObjectPtr<WebKitWebView> m_view;
     std::chrono::milliseconds m_timeout;
 };

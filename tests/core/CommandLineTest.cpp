@@ -3,7 +3,6 @@
 #include "RepMakerOptions.h"
 #include "ReportUtilsStore.h"
 
-
 using TestEnvironment::ReadFile;
 using TestEnvironment::ShellQuoted;
 using TestEnvironment::WriteFile;
@@ -15,7 +14,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
 
 // Runs the built program in the C locale with the test's private HOME, XDG folders and registry.
 Result Vellumry(const std::vector<std::string>& args)
@@ -166,9 +164,72 @@ TEST_F(CommandLine, SettingsAreListedReadAndChanged)
     }
     EXPECT_EQ(reg.ReadString("DefFolder"), "Work/Drafts");
 
-    // A value of the wrong type is reported, and nothing is saved over the values not read.
+    // A folder every later capture would refuse is refused when set.
+    for (const char* folder : {"../../x", "/tmp/x", "Work/../../x", "./Work", ""}) {
+        r = Vellumry({"settings", "--set", std::string("DefFolder=") + folder});
+        EXPECT_EQ(r.code, 2) << folder;
+        EXPECT_NE(r.err.find("DefFolder must be a folder inside the store"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(reg.ReadString("DefFolder"), "Work/Drafts");
+
+    // A value of the wrong type is named and left as it is; the others are still read and changed,
+    // and setting that value itself replaces it.
     reg.WriteString("NoteSortingMode", "two");
     r = Vellumry({"settings", "--set", "FromName=X"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("NoteSortingMode: stored as REG_SZ where a number (REG_DWORD) is expected"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(reg.ReadString("FromName"), "X");
+    EXPECT_EQ(reg.ReadString("NoteSortingMode"), "two");
+    r = Vellumry({"settings"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(reg.ReadString("FromName"), "");
+    EXPECT_EQ(r.out.find("NoteSortingMode="), std::string::npos);
+    EXPECT_NE(r.out.find("\nFromName=X\n"), std::string::npos);
+    EXPECT_EQ(Vellumry({"settings", "--get", "NoteSortingMode"}).code, 2);
+    EXPECT_EQ(Vellumry({"settings", "--set", "NoteSortingMode=2"}).code, 0);
+    EXPECT_EQ(reg.ReadInteger("NoteSortingMode"), 2);
+    EXPECT_EQ(Vellumry({"settings"}).code, 0);
+}
+
+TEST_F(CommandLine, EveryCommandDescribesItselfAndEveryProgramTellsItsVersion)
+{
+    const fs::path bin = TestEnvironment::BinaryDir();
+    for (const std::string& command : {"add", "info", "report", "search", "settings", "tree", "registry"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{command, "--help"}, std::vector<std::string>{command, "-h"},
+              std::vector<std::string>{"help", command}}) {
+            const Result r = Vellumry(args);
+            EXPECT_EQ(r.code, 0) << args[0] << ' ' << args[1] << ": " << r.err;
+            EXPECT_EQ(r.out.rfind("Usage: vellumry " + command, 0), 0u) << r.out;
+        }
+    }
+    // --help stands for itself also after other arguments; after "--" it is a search word.
+    EXPECT_EQ(Vellumry({"add", "--folder", "Work", "--help"}).code, 0);
+    EXPECT_EQ(Vellumry({"search", "--", "--help"}).out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(Vellumry({"help", "nope"}).code, 2);
+
+    const std::string version = PROJECT_VERSION_TEXT;
+    for (const fs::path& program :
+         {bin / "apps/vellumry/vellumry", bin / "apps/vellumry/vellumry-add", bin / "bin/quiutils"}) {
+        const auto run = TestEnvironment::RunCommand(ShellQuoted(program.string()) + " --version");
+        EXPECT_EQ(run.status, 0) << program;
+        EXPECT_EQ(run.output, program.filename().string() + " " + version + "\n");
+    }
+}
+
+TEST_F(CommandLine, NotesAndFoldersMayBeNamedInsideTheStore)
+{
+    WriteFile(m_store + "Trip/Ferry.html", NoteBytes("http://ferry/", "", "<p>Boats</p>"));
+    for (const char* name : {"Trip/Ferry.html", "Trip/Ferry"}) {
+        const Result r = Vellumry({"info", name});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("Name: Ferry\nOriginalURL: http://ferry/\n", 0), 0u) << r.out;
+    }
+    Result r = Vellumry({"info", "Trip"});
+    EXPECT_NE(r.out.find("IsFolder: 1\n"), std::string::npos) << r.err;
+    const std::string out = (Dir() / "report.html").string();
+    r = Vellumry({"report", "-o", out, "Trip/Ferry.html"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadFile(out).find("Boats"), std::string::npos);
+    EXPECT_EQ(Vellumry({"info", "Trip/Boat.html"}).code, 1);
 }

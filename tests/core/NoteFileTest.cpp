@@ -217,6 +217,23 @@ TEST_F(NoteFile, ChildrenAreTakenByExactNameAndTheLastDuplicateWins)
     EXPECT_NEAR(info.DateTime, 37986.0 + (14 * 3600 + 5 * 60 + 33) / 86400.0, 1e-6);
 }
 
+TEST_F(NoteFile, DeeplyNestedMetadataIsReadWithoutExhaustingTheStack)
+{
+    constexpr int Depth = 70000;
+    std::string nested;
+    for (int i = 0; i < Depth; ++i)
+        nested += "<b>";
+    nested += "deep";
+    for (int i = 0; i < Depth; ++i)
+        nested += "</b>";
+    const std::string file = P("Deep.html");
+    WriteFile(file, Note("<NOTE><ORIGINAL_URL>u</ORIGINAL_URL><COMMENTS>a" + nested + "z</COMMENTS></NOTE>", "<p>x</p>"));
+    NodeInfo info;
+    ASSERT_TRUE(LoadNodeFromFile(file, info, false));
+    EXPECT_EQ(info.OriginalURL, u"u");
+    EXPECT_EQ(info.Comments, u"adeepz");
+}
+
 TEST_F(NoteFile, UnreadableMetadataGivesEmptyFieldsAndTheCurrentTime)
 {
     LocaleScope c("C");

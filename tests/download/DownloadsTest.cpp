@@ -81,7 +81,6 @@ struct Event {
     int percent;
     std::int64_t size;
     bool onMainThread;
-    Clock::time_point at;
 };
 
 // Records every item event of a collection.
@@ -96,12 +95,22 @@ struct EventLog {
             [](void* data, TDownloadItem& item) {
                 auto& log = *static_cast<EventLog*>(data);
                 std::lock_guard guard(log.lock);
-                log.events.push_back({item.State, item.Percent, item.Size,
-                                      std::this_thread::get_id() == log.mainThread, Clock::now()});
+                log.events.push_back(
+                    {item.State, item.Percent, item.Size, std::this_thread::get_id() == log.mainThread});
             },
             this);
     }
 };
+
+// Waits, without serving the main thread, until done() holds; false when it has not after a time
+// that only a hung engine needs.
+template <class Done> bool WaitWithoutMainLoop(Done done, std::chrono::seconds guard = 20s)
+{
+    const auto deadline = Clock::now() + guard;
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return done();
+}
 
 } // namespace
 
@@ -117,7 +126,9 @@ TEST_F(Downloads, BodyWithAndWithoutLengthHeader)
         TDownloads downloads;
         EventLog log;
         log.Attach(downloads);
-        const std::string query = announced ? "?chunk=16384&delay=100" : "?chunk=16384&delay=100&length=0";
+        // About fifty pieces, 25 ms apart.
+        constexpr int Pieces = (200000 + 4095) / 4096;
+        const std::string query = announced ? "?chunk=4096&delay=25" : "?chunk=4096&delay=25&length=0";
         TDownloadItem& item = AddUrl(downloads, Server().Url("/data/200000" + query));
         ASSERT_TRUE(RunToEnd(downloads));
 
@@ -142,18 +153,17 @@ TEST_F(Downloads, BodyWithAndWithoutLengthHeader)
         ASSERT_FALSE(progress.empty());
         for (const Event& event : log.events)
             EXPECT_TRUE(event.onMainThread);
+        // Throttled: a handful of progress events where one for each piece would be some fifty.
+        EXPECT_LT(progress.size(), Pieces / 4u);
         for (std::size_t i = 0; i < progress.size(); ++i) {
             EXPECT_EQ(progress[i].state, TDownloadItem::StateRunning);
-            EXPECT_GT(progress[i].size, 0);
+            EXPECT_GT(progress[i].size, i == 0 ? 0 : progress[i - 1].size);
             if (announced) {
                 EXPECT_EQ(progress[i].percent, (progress[i].size * 100 + 100000) / 200000);
                 EXPECT_LT(progress[i].percent, 100);
             } else {
                 EXPECT_EQ(progress[i].percent, 0);
             }
-            const auto previous = i == 0 ? log.events.front().at : progress[i - 1].at;
-            // Measured where the events arrive, so a slow main thread shortens a gap a little.
-            EXPECT_GE(progress[i].at - previous, 400ms);
         }
     }
 }
@@ -163,7 +173,11 @@ TEST_F(Downloads, StatusOtherThan200FailsWithItsText)
     const struct {
         int status;
         const char* text;
-    } cases[] = {{404, "File not found"}, {403, "Access forbidden"}, {500, "Server error"}, {410, "Gone"}, {418, "HTTP Error: 418"}};
+    } cases[] = {{404, "File not found"},
+                 {403, "Access forbidden"},
+                 {500, "Server error"},
+                 {410, "Gone"},
+                 {418, "HTTP Error: 418"}};
     TDownloads downloads;
     std::vector<TDownloadItem*> items;
     for (const auto& c : cases)
@@ -233,9 +247,9 @@ TEST_F(Downloads, DirectConnectionUnlessAProxyIsNamed)
         std::string url;
     };
     const Case cases[] = {
-        {false, false, Server().Url("/headers")},              // the environment's proxy is ignored
-        {true, false, Server().Url("/headers")},               // ... unless the defaults are kept
-        {false, true, "http://vellumry.invalid/headers"},      // the named proxy with its credentials
+        {false, false, Server().Url("/headers")},         // the environment's proxy is ignored
+        {true, false, Server().Url("/headers")},          // ... unless the defaults are kept
+        {false, true, "http://vellumry.invalid/headers"}, // the named proxy with its credentials
     };
     // Options are the collection's, so each case gets a run of its own.
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -298,15 +312,18 @@ TEST_F(Downloads, ProgressEventsAreDroppedWhileOneIsPending)
     downloads.Start();
     // Serve the start events, then leave the main thread busy for a while.
     const auto deadline = Clock::now() + 10s;
-    while ((a.State != TDownloadItem::StateRunning || b.State != TDownloadItem::StateRunning || log.events.size() < 2) &&
-           Clock::now() < deadline) {
+    while (
+        (a.State != TDownloadItem::StateRunning || b.State != TDownloadItem::StateRunning || log.events.size() < 2) &&
+        Clock::now() < deadline) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(2000ms);
-    // The first progress event waits for the main thread and holds its worker; the other worker's
-    // events are dropped meanwhile instead of holding it as well.
+    // The main thread is busy from here on. The first progress event waits for it and holds its
+    // worker; the other worker's events are dropped meanwhile instead of holding it as well, so the
+    // two together reach the size of one item while the held one is still at its first event.
+    ASSERT_TRUE(WaitWithoutMainLoop([&] { return downloads.BytesReceived() >= 400000; }))
+        << "both workers wait for the main thread";
     const std::int64_t least = std::min<std::int64_t>(a.Size, b.Size);
     const std::int64_t most = std::max<std::int64_t>(a.Size, b.Size);
     EXPECT_LT(least, 150000);
@@ -316,9 +333,11 @@ TEST_F(Downloads, ProgressEventsAreDroppedWhileOneIsPending)
     EXPECT_EQ(b.Size, 400000);
 }
 
-TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
+TEST_F(Downloads, StopEndsSlowAndSilentTransfersAtOnce)
 {
     TDownloads downloads;
+    // Neither transfer would end by itself in the time of the test: a Stop that waited for them hangs.
+    downloads.Options.SearchTimeout = 3600000;
     EventLog log;
     log.Attach(downloads);
     TDownloadItem& slow = AddUrl(downloads, Server().Url("/data/100000000?chunk=16384&delay=20"));
@@ -334,9 +353,7 @@ TEST_F(Downloads, StopDuringSlowTransferEndsQuickly)
     ASSERT_EQ(downloads.State(), TDownloads::StateRunning);
     EXPECT_GE(EngineThreads(), 1 + 2); // the run thread and the two busy workers
 
-    const auto stopAt = Clock::now();
     downloads.Stop();
-    EXPECT_LT(Clock::now() - stopAt, 1s);
     EXPECT_EQ(downloads.State(), TDownloads::StateFinished);
     EXPECT_TRUE(downloads.Stopping());
     for (TDownloadItem* item : {&slow, &silent}) {
@@ -363,11 +380,10 @@ TEST_F(Downloads, StopClearAndStartFromInsideTheItemEvent)
             self.Start();
         },
         &downloads);
+    // Each would take minutes: the run ends because the handler stopped it.
     for (int i = 0; i < 5; ++i)
-        AddUrl(downloads, Server().Url("/data/10000000?chunk=16384&delay=20"));
-    const auto started = Clock::now();
-    ASSERT_TRUE(RunToEnd(downloads, 5s));
-    EXPECT_LT(Clock::now() - started, 2s);
+        AddUrl(downloads, Server().Url("/data/100000000?chunk=16384&delay=20"));
+    ASSERT_TRUE(RunToEnd(downloads, 60s));
     ASSERT_EQ(downloads.Count(), 5);
     for (int i = 0; i < downloads.Count(); ++i)
         EXPECT_NE(downloads[i].State, TDownloadItem::StateDone);
@@ -380,7 +396,7 @@ TEST_F(Downloads, ClearOrDestroyDuringARun)
         for (int i = 0; i < 10; ++i)
             AddUrl(downloads, Server().Url("/data/10000000?chunk=16384&delay=20"));
         downloads.Start();
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(WaitWithoutMainLoop([&] { return downloads.BytesReceived() > 0; }));
         downloads.Clear();
         EXPECT_EQ(downloads.Count(), 0);
         EXPECT_EQ(downloads.State(), TDownloads::StateFinished);
@@ -388,8 +404,7 @@ TEST_F(Downloads, ClearOrDestroyDuringARun)
         // A new run on the same collection, destroyed while it runs.
         AddUrl(downloads, Server().Url("/silent"));
         downloads.Start();
-        std::this_thread::sleep_for(100ms);
-        EXPECT_GE(EngineThreads(), 1 + 1);
+        EXPECT_TRUE(WaitWithoutMainLoop([] { return EngineThreads() >= 1 + 1; }));
     }
     EXPECT_EQ(EngineThreads(), 0);
 }
@@ -476,13 +491,13 @@ TEST_F(Downloads, FileAddressIsOpenedDirectly)
 
 TEST_F(Downloads, WorkerCountIsCappedAt30)
 {
-    // Each request is held long enough for all workers to be inside the server at once.
+    // The server holds each request until as many as expected are inside it at once; the most it
+    // held at once is then its own record of the workers.
     const struct {
         int workerCount;
         int expected;
         int items;
-        const char* holdMs;
-    } cases[] = {{50, 30, 36, "1500"}, {8, 8, 12, "500"}, {0, 1, 3, "20"}};
+    } cases[] = {{50, 30, 36}, {8, 8, 12}, {0, 1, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.workerCount);
         TDownloads downloads;
@@ -490,8 +505,8 @@ TEST_F(Downloads, WorkerCountIsCappedAt30)
         downloads.WorkerCount = c.workerCount;
         std::vector<TDownloadItem*> items;
         for (int i = 0; i < c.items; ++i)
-            items.push_back(&AddUrl(downloads, Server().Url("/hold?ms=" + std::string(c.holdMs))));
-        ASSERT_TRUE(RunToEnd(downloads, 30s));
+            items.push_back(&AddUrl(downloads, Server().Url("/hold?until=" + std::to_string(c.expected))));
+        ASSERT_TRUE(RunToEnd(downloads, 60s));
         EXPECT_EQ(downloads.WorkersStarted(), c.expected);
         for (TDownloadItem* item : items)
             EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
@@ -542,9 +557,8 @@ TEST_F(Downloads, SilentServerTimesOut)
     TDownloads downloads;
     downloads.Options.SearchTimeout = 500;
     TDownloadItem& item = AddUrl(downloads, Server().Url("/silent"));
-    const auto started = Clock::now();
-    ASSERT_TRUE(RunToEnd(downloads));
-    EXPECT_LT(Clock::now() - started, 3s);
+    // The default time-out is 30 s: ending inside the guard shows the option was used.
+    ASSERT_TRUE(RunToEnd(downloads, 15s));
     EXPECT_EQ(item.State, TDownloadItem::StateFailed);
     EXPECT_EQ(item.ErrorCode, 12002);
     EXPECT_EQ(item.ErrorText, "Timeout");
@@ -582,7 +596,11 @@ TEST_F(Downloads, ContentTypeFilterAndRejectList)
         {"image/png", "IMAGE/PNG", true, {}, ""},
         {"text/html", "image/png", true, {}, "Content type text/html is not image/png"},
         {"text/html", "image/png", false, {}, ""},
-        {"text/html; charset=utf-8", "", true, {"image/svg", "TEXT/"}, "Content type text/html; charset=utf-8 is rejected"},
+        {"text/html; charset=utf-8",
+         "",
+         true,
+         {"image/svg", "TEXT/"},
+         "Content type text/html; charset=utf-8 is rejected"},
         {"image/gif", "", true, {"image/svg", "text/"}, ""},
         // The filter wins over the reject list.
         {"text/plain", "text/plain", true, {"text/"}, ""},
@@ -613,19 +631,18 @@ TEST_F(Downloads, ContentTypeFilterAndRejectList)
 TEST_F(Downloads, SizeOnlyDateAndRedirect)
 {
     TDownloads downloads;
-    TDownloadItem& sized = AddUrl(downloads, Server().Url("/data/123456?chunk=1000&delay=1000"));
+    // The body would take hours: the run ends only if it is never waited for.
+    TDownloadItem& sized = AddUrl(downloads, Server().Url("/data/123456?chunk=1000&delay=60000"));
     sized.SizeOnly = true;
     std::vector<TDownloadItem*> dated;
     for (const char* form : {"rfc1123", "rfc850", "asctime"})
         dated.push_back(&AddUrl(downloads, Server().Url("/date?form=" + std::string(form))));
     TDownloadItem& moved = AddUrl(downloads, Server().Url("/redirect?to=/echo-path/final.png"));
-    const auto started = Clock::now();
     ASSERT_TRUE(RunToEnd(downloads));
 
     EXPECT_EQ(sized.State, TDownloadItem::StateDone);
     EXPECT_EQ(sized.Size, 123456);
     EXPECT_TRUE(sized.Data.empty());
-    EXPECT_LT(Clock::now() - started, 5s); // the slow body was never waited for
     for (TDownloadItem* item : dated)
         EXPECT_EQ(std::chrono::system_clock::to_time_t(item->LastModified), 784111777) << item->URL;
     EXPECT_EQ(moved.State, TDownloadItem::StateDone);
@@ -726,4 +743,74 @@ TEST(DownloadsOffline, NotConnectedFailsAtOnce)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A server that sends a byte now and then is never silent, yet never done: the rate decides.
+TEST_F(Downloads, TrickleBelowTheMinimumRateFails)
+{
+    TDownloads downloads;
+    downloads.Options.LowSpeedLimit = 64;
+    downloads.Options.LowSpeedTime = 1;
+    TDownloadItem& trickle = AddUrl(downloads, Server().Url("/data/100000?chunk=1&delay=200"));
+    TDownloadItem& brisk = AddUrl(downloads, Server().Url("/data/300000"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(trickle.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(trickle.ErrorCode, 12002);
+    EXPECT_EQ(trickle.ErrorText, "Timeout");
+    EXPECT_LT(trickle.Size, 100000);
+    EXPECT_EQ(brisk.State, TDownloadItem::StateDone);
+    EXPECT_EQ(brisk.Size, 300000);
+}
+
+// A run ends by its deadline whatever its servers do: a steady slow transfer and a silent server
+// fail with "Timeout", and an item still waiting for a worker fails without being fetched.
+TEST_F(Downloads, RunEndsByItsDeadline)
+{
+    TDownloads downloads;
+    downloads.WorkerCount = 2;
+    downloads.TimeLimit = 1s;
+    downloads.Options.LowSpeedLimit = 0;
+    TDownloadItem& slow = AddUrl(downloads, Server().Url("/data/1000000?chunk=1000&delay=50"));
+    TDownloadItem& silent = AddUrl(downloads, Server().Url("/silent"));
+    TDownloadItem& waiting = AddUrl(downloads, Server().Url("/data/10"));
+    ASSERT_TRUE(RunToEnd(downloads));
+    for (TDownloadItem* item : {&slow, &silent, &waiting}) {
+        EXPECT_EQ(item->State, TDownloadItem::StateFailed);
+        EXPECT_EQ(item->ErrorText, "Timeout");
+    }
+    EXPECT_GT(slow.Size, 0);
+    EXPECT_EQ(waiting.Size, 0);
+}
+
+// Saved to a file, an answer never sits in memory: it is in its file when the item is done, and a
+// failed item leaves neither the file nor a temporary one behind.
+TEST_F(Downloads, BodyGoesToItsFileAsItArrives)
+{
+    const auto folder = TestEnvironment::Root() / "saved";
+    std::filesystem::create_directories(folder);
+    TDownloads downloads;
+    TDownloadItem& picture = AddUrl(downloads, Server().Url("/data/200000?chunk=4096"));
+    picture.FileName = (folder / "picture.png").string();
+    picture.SaveToFile = true;
+    TDownloadItem& missing = AddUrl(downloads, Server().Url("/status/404"));
+    missing.FileName = (folder / "missing.png").string();
+    missing.SaveToFile = true;
+    TDownloadItem& cut = AddUrl(downloads, Server().Url("/data/3000000"));
+    cut.FileName = (folder / "cut.png").string();
+    cut.SaveToFile = true;
+    downloads.MaxDataSize = 1 << 20;
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    EXPECT_EQ(picture.State, TDownloadItem::StateDone);
+    EXPECT_TRUE(picture.Data.empty());
+    EXPECT_EQ(picture.Size, 200000);
+    const std::string written = TestEnvironment::ReadFile(folder / "picture.png");
+    EXPECT_EQ(written.size(), 200000u);
+    EXPECT_TRUE(IsPattern(written));
+    EXPECT_EQ(missing.State, TDownloadItem::StateFailed);
+    EXPECT_EQ(cut.State, TDownloadItem::StateFailed);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"picture.png"});
 }

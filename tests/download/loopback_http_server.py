@@ -14,7 +14,8 @@ Prints the port it listens on, then serves until killed. Paths:
   /date?form=F                        Last-Modified in form rfc1123, rfc850 or asctime
   /redirect?to=U                      302 to U
   /silent                             never answers
-  /hold?ms=MS                         answers after MS ms; /stats reports the most held at once
+  /hold?until=N                       answers once N requests have been held at the same time (at
+                                      most a minute); /stats reports the most held at once
   /file/NAME?latency=MS&size=N        N bytes (default 20480) after MS ms
 """
 import sys
@@ -24,7 +25,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 PATTERN = bytes(range(256)) * 256
-lock = threading.Lock()
+lock = threading.Condition()
 active = 0
 max_active = 0
 
@@ -95,8 +96,8 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 active += 1
                 max_active = max(max_active, active)
-            time.sleep(int(query.get("ms", "100")) / 1000)
-            with lock:
+                lock.notify_all()
+                lock.wait_for(lambda: max_active >= int(query.get("until", "1")), timeout=60)
                 active -= 1
             self.send_body(b"held")
         elif head == "stats":

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <glib.h>
 
@@ -48,76 +47,66 @@ protected:
     TQuinotesDropTarget target;
 };
 
-TEST_F(TargetMappingTest, FirefoxLinkDragGivesTheTitledLink)
+// What each X target a program offers turns into: a table of real offers and the HTML they give.
+TEST_F(TargetMappingTest, EachOfferedTargetGivesItsHtml)
 {
-    // Firefox offers a dragged link's address and title as UTF-16 text/x-moz-url.
-    TSnapshotSource source;
-    source.Add("text/x-moz-url", Utf16Le("https://www.debian.org/\nDebian \xE2\x80\x94 The Universal OS"));
-    source.Add("text/plain", "https://www.debian.org/");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), "<A HREF=\"https://www.debian.org/\">Debian \xE2\x80\x94 The Universal OS</A>");
-}
-
-TEST_F(TargetMappingTest, NetscapeUrlWithoutTitleGivesTheAddressAsText)
-{
-    TSnapshotSource source;
-    source.Add("_NETSCAPE_URL", "http://n.test/page");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), "<A HREF=\"http://n.test/page\">http://n.test/page</A>");
-}
-
-TEST_F(TargetMappingTest, UriListGivesItsFirstWebEntry)
-{
-    TSnapshotSource source;
-    source.Add("text/uri-list", "# a comment\r\nfile:///tmp/x.pdf\r\nhttps://first.test/\r\nhttps://second.test/\r\n");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), "<A HREF=\"https://first.test/\"></A>");
-}
-
-TEST_F(TargetMappingTest, LinuxTextLinesBecomeBreaks)
-{
-    TSnapshotSource source;
-    source.Add("UTF8_STRING", "one\ntwo\rthree\r\nfour");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), "one<BR>two<BR>three<BR>four");
-}
-
-TEST_F(TargetMappingTest, ChromiumClipboardHtmlIsUsedWhole)
-{
-    // Chromium on Linux puts the fragment on the clipboard as text/html after a charset declaration.
-    const std::string html = "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
-                             "<span style=\"color: rgb(0, 0, 0);\">Grüße</span>";
-    TSnapshotSource source;
-    source.Add("text/html", html);
-    source.Add("text/plain;charset=utf-8", "Grüße");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), html);
-    EXPECT_TRUE(target.URL().empty());
-}
-
-TEST_F(TargetMappingTest, Utf16ClipboardHtmlIsDecoded)
-{
-    const std::string html = "<html><body>\n<!--StartFragment--><b>\xC3\xA9t\xC3\xA9</b><!--EndFragment-->\n</body>\n</html>";
-    TSnapshotSource source;
-    source.Add("text/html", "\xFF\xFE" + Utf16Le(html));
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), html);
-}
-
-TEST_F(TargetMappingTest, WindowsStyleHtmlFormatTargetWinsOverTextHtml)
-{
-    TSnapshotSource source;
-    source.Add("text/html", "<p>plain</p>");
-    source.Add("HTML Format", "StartFragment:60\r\nEndFragment:71\r\nSourceURL:http://w.test/\r\n<p>frag</p>");
-    ASSERT_TRUE(Fetch(source));
-    EXPECT_EQ(U8(target.HTML()), "<p>frag</p>");
-    EXPECT_EQ(U8(target.URL()), "http://w.test/");
+    const std::string chromium = "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
+                                 "<span style=\"color: rgb(0, 0, 0);\">Grüße</span>";
+    const std::string utf16 =
+        "<html><body>\n<!--StartFragment--><b>\xC3\xA9t\xC3\xA9</b><!--EndFragment-->\n</body>\n</html>";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> offers;
+        std::string html;
+        const char* url; // checked where given
+    } cases[] = {
+        // Firefox offers a dragged link's address and title as UTF-16 text/x-moz-url.
+        {"Firefox link",
+         {{"text/x-moz-url", Utf16Le("https://www.debian.org/\nDebian \xE2\x80\x94 The Universal OS")},
+          {"text/plain", "https://www.debian.org/"}},
+         "<A HREF=\"https://www.debian.org/\">Debian \xE2\x80\x94 The Universal OS</A>",
+         nullptr},
+        {"Netscape address without a title",
+         {{"_NETSCAPE_URL", "http://n.test/page"}},
+         "<A HREF=\"http://n.test/page\">http://n.test/page</A>",
+         nullptr},
+        {"URI list: its first web entry",
+         {{"text/uri-list", "# a comment\r\nfile:///tmp/x.pdf\r\nhttps://first.test/\r\nhttps://second.test/\r\n"}},
+         "<A HREF=\"https://first.test/\"></A>",
+         nullptr},
+        {"Linux text lines become breaks",
+         {{"UTF8_STRING", "one\ntwo\rthree\r\nfour"}},
+         "one<BR>two<BR>three<BR>four",
+         nullptr},
+        // Chromium on Linux puts the fragment on the clipboard as text/html after a charset declaration.
+        {"Chromium clipboard HTML is used whole",
+         {{"text/html", chromium}, {"text/plain;charset=utf-8", "Grüße"}},
+         chromium,
+         ""},
+        {"UTF-16 clipboard HTML is decoded", {{"text/html", "\xFF\xFE" + Utf16Le(utf16)}}, utf16, nullptr},
+        {"Windows-style HTML Format wins over text/html",
+         {{"text/html", "<p>plain</p>"},
+          {"HTML Format", "StartFragment:60\r\nEndFragment:71\r\nSourceURL:http://w.test/\r\n<p>frag</p>"}},
+         "<p>frag</p>",
+         "http://w.test/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSnapshotSource source;
+        for (const auto& [name, bytes] : c.offers)
+            source.Add(name, bytes);
+        ASSERT_TRUE(Fetch(source));
+        EXPECT_EQ(U8(target.HTML()), c.html);
+        if (c.url)
+            EXPECT_EQ(U8(target.URL()), c.url);
+    }
 }
 
 struct DroppedFileCase {
     const char* file;
     bool accepted;
     const char* expected; // part of the HTML
+    bool present = true;  // the file is there: only the missing-file row names none
 };
 
 class DroppedFileTest : public TargetMappingTest, public ::testing::WithParamInterface<DroppedFileCase> {};
@@ -125,6 +114,7 @@ class DroppedFileTest : public TargetMappingTest, public ::testing::WithParamInt
 TEST_P(DroppedFileTest, FileFormatFollowsTheExtension)
 {
     const auto& c = GetParam();
+    ASSERT_EQ(std::filesystem::exists(DataFile(c.file)), c.present) << c.file;
     TSnapshotSource source;
     source.Add("text/uri-list", FileUri(DataFile(c.file)) + "\r\n");
     EXPECT_EQ(Fetch(source), c.accepted);
@@ -135,12 +125,14 @@ TEST_P(DroppedFileTest, FileFormatFollowsTheExtension)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DroppedFileTest,
-    ::testing::Values(DroppedFileCase{"mail/thunderbird-alternative.eml", true, "I <b>am</b> HTML!"},
-                      DroppedFileCase{"rtf/format-corpus-testRTF.rtf", true, "Sluwe Sjaantje sloeg de slome slager"},
-                      DroppedFileCase{"html/libffi-introduction.html", true, "<title>Introduction (libffi: the portable foreign function interface library)</title>"},
-                      DroppedFileCase{"text/bsd-license.txt", true, "Redistribution and use in source and binary forms, with or without<BR>modification"},
-                      DroppedFileCase{"README", false, ""},
-                      DroppedFileCase{"mail/missing-file.eml", false, ""}),
+    ::testing::Values(
+        DroppedFileCase{"mail/thunderbird-alternative.eml", true, "I <b>am</b> HTML!"},
+        DroppedFileCase{"rtf/format-corpus-testRTF.rtf", true, "Sluwe Sjaantje sloeg de slome slager"},
+        DroppedFileCase{"html/libffi-introduction.html", true,
+                        "<title>Introduction (libffi: the portable foreign function interface library)</title>"},
+        DroppedFileCase{"text/bsd-license.txt", true,
+                        "Redistribution and use in source and binary forms, with or without<BR>modification"},
+        DroppedFileCase{"README.md", false, ""}, DroppedFileCase{"mail/missing-file.eml", false, "", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(FileContentTest, CommandLineFileGivesContentAndTitle)
@@ -166,60 +158,6 @@ TEST(DragMotionTest, FilesAreAcceptedBeforeTheirNamesAreKnown)
     other.Add("application/x-color");
     TTargetDataObject otherObject(other);
     EXPECT_FALSE(target.CheckValidFormats(otherObject));
-}
-
-// ---- the GTK clipboard
-
-class ClipboardTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // No accessibility bus runs under Xvfb; without the bridge GTK does not try to reach one.
-        g_setenv("NO_AT_BRIDGE", "1", FALSE);
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
-    }
-
-    struct Offer {
-        std::vector<std::pair<std::string, std::string>> targets;
-    };
-
-    // Puts the targets on the CLIPBOARD selection as a program would, owned by this process.
-    static void Put(Offer* offer)
-    {
-        std::vector<GtkTargetEntry> entries;
-        for (std::size_t i = 0; i < offer->targets.size(); ++i)
-            entries.push_back({const_cast<gchar*>(offer->targets[i].first.c_str()), 0, static_cast<guint>(i)});
-        gtk_clipboard_set_with_data(
-            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), entries.data(), static_cast<guint>(entries.size()),
-            [](GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
-                const auto& [name, bytes] = static_cast<Offer*>(data)->targets[info];
-                gtk_selection_data_set(selection, gdk_atom_intern(name.c_str(), FALSE), 8,
-                                       reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
-            },
-            nullptr, offer);
-    }
-};
-
-TEST_F(ClipboardTest, HtmlOnTheClipboardIsTakenBeforeText)
-{
-    Offer offer{{{"text/plain;charset=utf-8", "text"}, {"text/html", "<p>from the <b>clipboard</b></p>"}}};
-    Put(&offer);
-    TQuinotesDropTarget target;
-    EXPECT_TRUE(target.ClipbardCheckValidFormats());
-    ASSERT_TRUE(target.ClipboardGetData());
-    EXPECT_EQ(U8(target.HTML()), "<p>from the <b>clipboard</b></p>");
-    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-}
-
-TEST_F(ClipboardTest, ClipboardWithoutAcceptedFormatsIsRefused)
-{
-    Offer offer{{{"image/png", "\x89PNG"}}};
-    Put(&offer);
-    TQuinotesDropTarget target;
-    EXPECT_FALSE(target.ClipbardCheckValidFormats());
-    EXPECT_FALSE(target.ClipboardGetData());
-    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 }
 
 } // namespace

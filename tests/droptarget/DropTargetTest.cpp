@@ -106,38 +106,77 @@ INSTANTIATE_TEST_SUITE_P(
                       "<i>tail</i>", ""},
         SelectionCase{"StartBeyondTheData", "StartFragment:500\r\nEndFragment:900\r\nx", "", ""},
         SelectionCase{"NegativeNumberReadsAsZero", "StartFragment:-5\r\nEndFragment:5\r\nabc", "Start", ""},
-        SelectionCase{"BlankAfterColonReadsAsZero", "StartFragment: 40\r\nEndFragment:13\r\n<u>u</u>",
-                      "StartFragment", ""},
+        SelectionCase{"BlankAfterColonReadsAsZero", "StartFragment: 40\r\nEndFragment:13\r\n<u>u</u>", "StartFragment",
+                      ""},
         SelectionCase{"HugeNumbersSaturate",
-                      "StartFragment:99999999999999999999999999999999\r\nEndFragment:18446744073709551617\r\n<b>",
-                      "", ""},
+                      "StartFragment:99999999999999999999999999999999\r\nEndFragment:18446744073709551617\r\n<b>", "",
+                      ""},
         SelectionCase{"EndBeforeStartGivesNothing", "StartFragment:30\r\nEndFragment:10\r\n<b>x</b>", "", ""},
-        SelectionCase{"OnlyOneKeyOfAPairUsesTheWholeText", "StartFragment:3\r\n<b>x</b>",
-                      "StartFragment:3\r\n<b>x</b>", ""}),
+        SelectionCase{"OnlyOneKeyOfAPairUsesTheWholeText", "StartFragment:3\r\n<b>x</b>", "StartFragment:3\r\n<b>x</b>",
+                      ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the order of the formats and the outputs of each step
 
-TEST_F(DropTargetTest, HtmlWinsOverText)
+// The first offered format that yields something wins, in the target's order: message, HTML, rich
+// text, ..., bookmark, text.
+TEST_F(DropTargetTest, FormatsAreTakenInTheirOrder)
 {
-    TMemoryDataObject data;
-    data.Set(ClipFormat::Text, "plain");
-    data.Set(ClipFormat::Html, HtmlFormat("<html><body>", "<p>rich</p>", "</body></html>", "http://s.test/"));
-    ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.HTML()), "<p>rich</p>");
-    EXPECT_EQ(U8(target.URL()), "http://s.test/");
-    EXPECT_TRUE(target.IsHTML());
-}
-
-TEST_F(DropTargetTest, MessageWithoutHtmlFallsThroughAndKeepsItsSubject)
-{
-    TMemoryDataObject data;
-    data.Set(ClipFormat::Rfc822, "From: a@b.test\r\nSubject: Only text\r\n\r\nHello\r\n");
-    data.Set(ClipFormat::Text, "Hello\r\nthere");
-    ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.HTML()), "Hello<BR>there");
-    EXPECT_EQ(U8(target.Title()), "Only text");
-    EXPECT_TRUE(target.IsHTML());
+    const struct {
+        const char* what;
+        std::vector<std::pair<ClipFormat, std::string>> offers;
+        std::string html;
+        bool isHtml;
+        const char* url;   // checked where given
+        const char* title; // checked where given
+    } cases[] = {
+        {"HTML wins over text",
+         {{ClipFormat::Text, "plain"},
+          {ClipFormat::Html, HtmlFormat("<html><body>", "<p>rich</p>", "</body></html>", "http://s.test/")}},
+         "<p>rich</p>",
+         true,
+         "http://s.test/",
+         nullptr},
+        {"a message without HTML falls through and keeps its subject",
+         {{ClipFormat::Rfc822, "From: a@b.test\r\nSubject: Only text\r\n\r\nHello\r\n"},
+          {ClipFormat::Text, "Hello\r\nthere"}},
+         "Hello<BR>there",
+         true,
+         nullptr,
+         "Only text"},
+        {"a bookmark is kept as text",
+         {{ClipFormat::Bookmark, "http://b.test/\r\nBookmark"}, {ClipFormat::Text, "ignored"}},
+         "http://b.test/\r\nBookmark",
+         false,
+         nullptr,
+         nullptr},
+        {"an empty bookmark falls through to text",
+         {{ClipFormat::Bookmark, ""}, {ClipFormat::Text, "a & b < c"}},
+         "a & b < c",
+         true,
+         nullptr,
+         nullptr},
+        {"global memory is read up to the first zero",
+         {{ClipFormat::Text, std::string("visible\0hidden", 14)}},
+         "visible",
+         true,
+         nullptr,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQuinotesDropTarget fresh;
+        TMemoryDataObject data;
+        for (const auto& [format, bytes] : c.offers)
+            data.Set(format, bytes);
+        ASSERT_TRUE(fresh.GetDataFromDataObject(data));
+        EXPECT_EQ(U8(fresh.HTML()), c.html);
+        EXPECT_EQ(fresh.IsHTML(), c.isHtml);
+        if (c.url)
+            EXPECT_EQ(U8(fresh.URL()), c.url);
+        if (c.title)
+            EXPECT_EQ(U8(fresh.Title()), c.title);
+    }
 }
 
 TEST_F(DropTargetTest, MessageWithoutHtmlAloneFails)
@@ -171,7 +210,8 @@ TEST_P(LinkTest, DescriptorNamesTheLink)
     TMemoryDataObject data;
     data.Set(ClipFormat::Url, "https://example.org/?a=1&b=2");
     if (GetParam().descriptorName)
-        data.Set(ClipFormat::FileGroupDescriptor, DataObjectUtil::MakeUrlFileGroupDescriptor(*GetParam().descriptorName));
+        data.Set(ClipFormat::FileGroupDescriptor,
+                 DataObjectUtil::MakeUrlFileGroupDescriptor(*GetParam().descriptorName));
     ASSERT_TRUE(target.GetDataFromDataObject(data));
     EXPECT_EQ(U8(target.HTML()), GetParam().html);
     EXPECT_TRUE(target.IsHTML());
@@ -180,10 +220,12 @@ TEST_P(LinkTest, DescriptorNamesTheLink)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkTest,
-    ::testing::Values(
-        LinkCase{"TitleWithoutExtension", "Example <Domain>", "<A HREF=\"https://example.org/?a=1&amp;b=2\">Example &lt;Domain&gt;</A>"},
-        LinkCase{"EmptyTitleGivesTheUrl", "", "<A HREF=\"https://example.org/?a=1&amp;b=2\">https://example.org/?a=1&amp;b=2</A>"},
-        LinkCase{"NoDescriptorGivesNoText", std::nullopt, "<A HREF=\"https://example.org/?a=1&amp;b=2\"></A>"}),
+    ::testing::Values(LinkCase{"TitleWithoutExtension", "Example <Domain>",
+                               "<A HREF=\"https://example.org/?a=1&amp;b=2\">Example &lt;Domain&gt;</A>"},
+                      LinkCase{"EmptyTitleGivesTheUrl", "",
+                               "<A HREF=\"https://example.org/?a=1&amp;b=2\">https://example.org/?a=1&amp;b=2</A>"},
+                      LinkCase{"NoDescriptorGivesNoText", std::nullopt,
+                               "<A HREF=\"https://example.org/?a=1&amp;b=2\"></A>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropTargetTest, DescriptorShorterThanItsNameFieldFailsAndIsLogged)
@@ -209,34 +251,6 @@ TEST_F(DropTargetTest, LongDescriptorNameIsReadOnlyWithinItsField)
     data.Set(ClipFormat::FileGroupDescriptor, descriptor);
     ASSERT_TRUE(target.GetDataFromDataObject(data));
     EXPECT_EQ(U8(target.HTML()), "<A HREF=\"http://u.test/\">" + std::string(256, 'n') + "</A>");
-}
-
-TEST_F(DropTargetTest, BookmarkIsKeptAsText)
-{
-    TMemoryDataObject data;
-    data.Set(ClipFormat::Bookmark, "http://b.test/\r\nBookmark");
-    data.Set(ClipFormat::Text, "ignored");
-    ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.HTML()), "http://b.test/\r\nBookmark");
-    EXPECT_FALSE(target.IsHTML());
-}
-
-TEST_F(DropTargetTest, EmptyBookmarkFallsThroughToText)
-{
-    TMemoryDataObject data;
-    data.Set(ClipFormat::Bookmark, "");
-    data.Set(ClipFormat::Text, "a & b < c");
-    ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.HTML()), "a & b < c");
-    EXPECT_TRUE(target.IsHTML());
-}
-
-TEST_F(DropTargetTest, GlobalMemoryIsReadUpToTheFirstZero)
-{
-    TMemoryDataObject data;
-    data.Set(ClipFormat::Text, std::string("visible\0hidden", 14));
-    ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.HTML()), "visible");
 }
 
 TEST_F(DropTargetTest, NothingAcceptedIsRefused)

@@ -1,5 +1,5 @@
+#include "LocaleScope.h"
 #include "QuinotesDropTarget.h"
-#include "RegionalFormats.h"
 #include "ReportUtils.h"
 #include "TestEnvironment.h"
 
@@ -56,36 +56,48 @@ INSTANTIATE_TEST_SUITE_P(
     Corpus, MailCorpusTest,
     ::testing::Values(
         // multipart/alternative, 7bit HTML, two recipients, no copies
-        MailCase{"thunderbird-alternative.eml", true, "Default content-types",
-                 {"<table width=\"99%\" border=\"0\">" + kRow + "From:" + kMiddle +
-                      "<a href=\"mailto:dwsauder@example.com\">Doug Sauder</a>" + kEnd,
-                  kRow + "To:" + kMiddle +
-                      "<a href=\"mailto:mueller@example.com\">Heinz</a>;<a href=\"mailto:friedrich@example.com\">Karl</a>" +
-                      kEnd,
-                  kRow + "Subject:" + kMiddle + "Default content-types" + kEnd, kRow + "Date:" + kMiddle,
-                  "</div></td></tr></table><html><body>I <b>am</b> HTML!</body></html>"}},
+        MailCase{
+            "thunderbird-alternative.eml",
+            true,
+            "Default content-types",
+            {"<table width=\"99%\" border=\"0\">" + kRow + "From:" + kMiddle +
+                 "<a href=\"mailto:dwsauder@example.com\">Doug Sauder</a>" + kEnd,
+             kRow + "To:" + kMiddle +
+                 "<a href=\"mailto:mueller@example.com\">Heinz</a>;<a href=\"mailto:friedrich@example.com\">Karl</a>" +
+                 kEnd,
+             kRow + "Subject:" + kMiddle + "Default content-types" + kEnd, kRow + "Date:" + kMiddle,
+             "</div></td></tr></table><html><body>I <b>am</b> HTML!</body></html>"}},
         // single text/html part, quoted-printable UTF-8
         MailCase{"thunderbird-23-HTML.eml", true, "23 HTML", {"<body>Search for <b>h\xC3\xB6h\xC3\xB6</b></body>"}},
         // quoted-printable ISO-8859-1 HTML after a plain-text part
-        MailCase{"python-msg_10.eml", true, "Lyrics",
+        MailCase{"python-msg_10.eml",
+                 true,
+                 "Lyrics",
                  {"Dingus Lovers", "\xC2\xA1This is a Quoted Printable encoded message!"}},
         // base64 UTF-8 HTML; a copy recipient with a UTF-8 encoded word and a quoted name
-        MailCase{"qemu-devel-2024-04-30.eml", true, "Re: [PATCH v11 19/21] i386: Add cache topology info in CPUCacheInfo",
-                 {"<a href=\"mailto:zhao1.liu@intel.com\">Zhao Liu</a>;<a href=\"mailto:babu.moger@amd.com\">Babu Moger</a>",
-                  kRow + "CC:" + kMiddle + "<a href=\"mailto:pbonzini@redhat.com\">Paolo Bonzini</a>;" +
-                      "<a href=\"mailto:berrange@redhat.com\">Daniel P . Berrang\xC3\xA9</a>;" +
-                      "<a href=\"mailto:qemu-devel@nongnu.org\">qemu-devel@nongnu.org</a>",
-                  "<html>", "2024, at 9:19\xE2\x80\xAFPM", "Tejus</span>"}},
+        MailCase{
+            "qemu-devel-2024-04-30.eml",
+            true,
+            "Re: [PATCH v11 19/21] i386: Add cache topology info in CPUCacheInfo",
+            {"<a href=\"mailto:zhao1.liu@intel.com\">Zhao Liu</a>;<a href=\"mailto:babu.moger@amd.com\">Babu Moger</a>",
+             kRow + "CC:" + kMiddle + "<a href=\"mailto:pbonzini@redhat.com\">Paolo Bonzini</a>;" +
+                 "<a href=\"mailto:berrange@redhat.com\">Daniel P . Berrang\xC3\xA9</a>;" +
+                 "<a href=\"mailto:qemu-devel@nongnu.org\">qemu-devel@nongnu.org</a>",
+             "<html>", "2024, at 9:19\xE2\x80\xAFPM", "Tejus</span>"}},
         // an unknown charset: the bytes are still taken
-        MailCase{"thunderbird-bad-charset.eml", true, "plaintext + HMTL, both with a bad charset",
+        MailCase{"thunderbird-bad-charset.eml",
+                 true,
+                 "plaintext + HMTL, both with a bad charset",
                  {"search term Matterhorn2."}},
         // only plain text: no note, but the subject (UTF-8 encoded word) stays
-        MailCase{"thunderbird-sample01.eml", false,
-                 "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xAC\xCE\xB2\xCE\xB7\xCF\x84\xCE\xBF", {}},
+        MailCase{
+            "thunderbird-sample01.eml", false, "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xAC\xCE\xB2\xCE\xB7\xCF\x84\xCE\xBF", {}},
         // only plain text with an ISO-8859-1 encoded subject in three words
-        MailCase{"lkml-2006-10-03-latin1-subject.eml", false,
-                 "Registration\xC2\xA0Weakness\xC2\xA0in\xC2\xA0Linux\xC2\xA0Kernel's\xC2\xA0\x42inary\xC2\xA0\x66ormats",
-                 {}},
+        MailCase{
+            "lkml-2006-10-03-latin1-subject.eml",
+            false,
+            "Registration\xC2\xA0Weakness\xC2\xA0in\xC2\xA0Linux\xC2\xA0Kernel's\xC2\xA0\x42inary\xC2\xA0\x66ormats",
+            {}},
         MailCase{"thunderbird-sample06.eml", false, "I have no content type", {}}),
     [](const auto& info) { return "Message" + std::to_string(info.index); });
 
@@ -112,20 +124,29 @@ TEST(MailHeaderTest, NamesAndAddressesAreEscaped)
 
 TEST(MailHeaderTest, DateUsesTheRegionalFormatsInEachLocale)
 {
-    for (const char* locale : {"C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
-        if (!std::setlocale(LC_ALL, locale))
+    // Fri, 19 May 2000 00:29:55 -0400, shown in the local time zone.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "05/19/00 04:29:55"},
+        {"en_US.UTF-8", "05/19/2000 04:29:55 AM"},
+        {"de_DE.UTF-8", "19.05.2000 04:29:55"},
+    };
+    for (const auto& [locale, date] : cases) {
+        const TestEnvironment::LocaleScope scope(locale);
+        if (!scope.Available()) {
+            ADD_FAILURE() << locale << " is neither installed nor can be made with localedef";
             continue;
+        }
         TQuinotesDropTarget target;
         TMemoryDataObject data;
         data.Set(ClipFormat::Rfc822, Message("thunderbird-sample07.eml"));
         ASSERT_TRUE(target.GetDataFromDataObject(data));
-        // Fri, 19 May 2000 00:29:55 -0400
-        const double when = RegionalFormats::FromTimeT(958710595);
-        const std::string date = RegionalFormats::FormatDate(when) + " " + RegionalFormats::FormatTime(when);
         EXPECT_NE(U8(target.HTML()).find(">Date:" + kMiddle + date + "</div></td></tr></table>"), std::string::npos)
             << locale << ": " << U8(target.HTML());
     }
-    std::setlocale(LC_ALL, "C");
+    ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(MailHeaderTest, EightBitBodyInItsOwnCharsetKeepsItsCharacters)
@@ -135,10 +156,15 @@ TEST(MailHeaderTest, EightBitBodyInItsOwnCharsetKeepsItsCharacters)
     TMemoryDataObject data;
     data.Set(ClipFormat::Rfc822, "Subject: =?iso-8859-1?Q?Gr=FC=DFe?=\r\n"
                                  "Content-Type: text/html; charset=iso-8859-1\r\n"
-                                 "Content-Transfer-Encoding: 8bit\r\n\r\n<p>Gr\xFC\xDF" "e aus M\xFCnchen</p>\r\n");
+                                 "Content-Transfer-Encoding: 8bit\r\n\r\n<p>Gr\xFC\xDF"
+                                 "e aus M\xFCnchen</p>\r\n");
     ASSERT_TRUE(target.GetDataFromDataObject(data));
-    EXPECT_EQ(U8(target.Title()), "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_NE(U8(target.HTML()).find("<p>Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen</p>"), std::string::npos);
+    EXPECT_EQ(U8(target.Title()), "Gr\xC3\xBC\xC3\x9F"
+                                  "e");
+    EXPECT_NE(U8(target.HTML())
+                  .find("<p>Gr\xC3\xBC\xC3\x9F"
+                        "e aus M\xC3\xBCnchen</p>"),
+              std::string::npos);
 }
 
 TEST(MailBadInputTest, DamagedMessagesGiveFalseOrPartialContent)
@@ -147,7 +173,8 @@ TEST(MailBadInputTest, DamagedMessagesGiveFalseOrPartialContent)
         // Multiparts nested far beyond any real message.
         std::string m = "Subject: deep\r\n";
         for (int i = 0; i < 2000; ++i)
-            m += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+            m += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" +
+                 std::to_string(i) + "\r\n";
         return m + "Content-Type: text/html\r\n\r\n<p>bottom</p>\r\n";
     }();
     const std::vector<std::string> inputs = {

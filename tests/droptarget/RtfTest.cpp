@@ -66,7 +66,7 @@ TEST_F(RtfDropTest, LibreOfficeDocumentKeepsFormattingLinksTablesAndPictures)
     EXPECT_EQ(U8(target.URL()), PictureFolder());
     const std::string html = Html();
     ExpectInOrder(html, {
-        "<style type=\"text/css\">", "body { font-family: 'Times New Roman'; font-size: 8pt; }", "<body>",
+        "<body>", "<div style=\"font-family:'Times New Roman'; font-size:8pt;\">",
         "<div style=\"text-align:center;", "font-size:24pt; font-weight:bold;\">Field notes</span></div>",
         "font-weight:bold;\">bold</span>", "font-style:italic;\">italic</span>",
         "text-decoration: underline;\">underlined</span>", "color:#C00000;\">red</span>",
@@ -77,7 +77,9 @@ TEST_F(RtfDropTest, LibreOfficeDocumentKeepsFormattingLinksTablesAndPictures)
         "First metafile: <img src=\"qxtmp0.bmp\" width=\"64\" height=\"64\">",
         "second metafile: <img src=\"qxtmp1.bmp\" width=\"32\" height=\"32\">",
         "A PNG: <img src=\"qxtmp2.png\" width=\"16\" height=\"16\">", "<img src=\"qxtmp3.jpg\"",
-        "<div style=\"text-align:right;", "Right aligned end.", "</body></html>"});
+        "<div style=\"text-align:right;", "Right aligned end.", "</div></body></html>"});
+    // The default font is the converted block's own: no style sheet restyles the page it is shown in.
+    EXPECT_EQ(html.find("<style"), std::string::npos);
 
     // The metafile is drawn: a bitmap of the size referred to, not only white.
     const std::string bmp = TestEnvironment::ReadFile(PictureFolder() + "qxtmp0.bmp");
@@ -108,7 +110,7 @@ TEST_F(RtfDropTest, OldWordProcessorDocument)
     ExpectInOrder(Html(), {"<div><br></div>", "<div style=\"text-align:center;\">",
                            "font-weight:bold;\">Sluwe Sjaantje sloeg de slome slager</span></div>",
                            "<div><span style=\"font-family:'Roman 10cpi'; font-size:12pt;\">Sluwe Sjaantje sloeg de slome slager. Sluwe",
-                           "</span></div>\n</body>"});
+                           "</span></div>\n</div></body>"});
 }
 
 TEST_F(RtfDropTest, TextEditDocument)
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"SkippedDestinations",
                     "{\\rtf1\\fs16{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\*\\unknown junk}{\\header H}"
                     "{\\*\\shppict{\\pict\\emfblip 0102}}{\\nonshppict{\\pict\\wmetafile8 0102}}body}",
-                    {"<body>\n<div>body</div>"}},
+                    {"<body>\n<div style=\"font-family:'Times New Roman'; font-size:8pt;\">\n<div>body</div>"}},
         FeatureCase{"SimpleTable",
                     "{\\rtf1\\fs16\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\intbl b\\cell\\row\\pard after\\par}",
                     {"<table", "<tr><td valign=\"top\" width=\"100\"><div>a</div>\n</td><td valign=\"top\" width=\"100\"><div>b</div>",

@@ -1,4 +1,6 @@
+#include "GuiTestKit.h"
 #include "HtmlCharset.h"
+#include "LoopbackServer.h"
 #include "OfflineDocument.h"
 #include "TestEnvironment.h"
 #include "UriReference.h"
@@ -45,16 +47,11 @@ std::string Words(const std::string& text)
 
 class BrowserAgreementTest : public ::testing::TestWithParam<const char*> {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    }
+    static void SetUpTestSuite() { TestEnvironment::UseWebKit(); }
 
     void SetUp() override
     {
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         m_window = gtk_offscreen_window_new();
         m_view = WebViews::Create();
         gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
@@ -144,11 +141,15 @@ TEST_F(FragmentAgreementTest, InnerTextOfEachBodyChildAgreesExactly)
         "<div><p></p><p>after empty</p><hr>rule</div>",
         "<p>Caf\xC3\xA9, na\xC3\xAFve; \"quoted\" - it's 1/2 ok? yes!</p>",
     };
+    // The fragments' pictures are asked for at a server of the test's own.
+    const LoopbackServer server = LoopbackServer::Http();
+    ASSERT_TRUE(server.Available());
+    const std::string base = server.Url("/");
     for (const char* fragment : fragments) {
         SCOPED_TRACE(fragment);
         std::string page = std::string("<html><head><title>t</title></head><body>") + fragment + "</body></html>";
-        ASSERT_TRUE(WebViews::LoadHtmlAndWait(m_view, page, "http://example.test/"));
-        auto offline = OfflineDocument::FromString(page, "http://example.test/")->BodyChildren();
+        ASSERT_TRUE(WebViews::LoadHtmlAndWait(m_view, page, base));
+        auto offline = OfflineDocument::FromString(page, base)->BodyChildren();
         auto browser = m_browser->BodyChildren();
         ASSERT_EQ(offline.size(), browser.size());
         for (size_t i = 0; i < offline.size(); ++i) {

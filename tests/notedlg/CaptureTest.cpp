@@ -1,4 +1,5 @@
 #include "ComRuntime.h"
+#include "GuiTestKit.h"
 #include "HtmlDocumentObject.h"
 #include "Registry.h"
 #include "ReportUtils.h"
@@ -25,11 +26,11 @@ protected:
 
     void SetUp() override
     {
-        if (!Ui::InitGtk())
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         ASSERT_EQ(TestEnvironment::RegisterComLibrary(QUINOTES_LIBRARY), "");
 
-        m_store = (TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/";
+        m_store =
+            (TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/";
         fs::create_directories(m_store + "Web");
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
@@ -92,7 +93,8 @@ protected:
     {
         TRegistry reg;
         reg.OpenKey("Software\\Quorvik\\Vellumry", false);
-        return reg.GetDataType(name) == RegDataType::DWord ? std::to_string(reg.ReadInteger(name)) : reg.ReadString(name);
+        return reg.GetDataType(name) == RegDataType::DWord ? std::to_string(reg.ReadInteger(name))
+                                                           : reg.ReadString(name);
     }
 
     std::string m_store;

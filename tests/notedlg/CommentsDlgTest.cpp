@@ -1,4 +1,5 @@
 #include "FrmCommentsDlg.h"
+#include "GuiTestKit.h"
 #include "Ui.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,7 @@ TEST(CommentsDlgLines, BlankLinesAtTheEndAreDroppedAndEveryLineEndsInCrLf)
 
 TEST(CommentsDlg, ClosingWithTheWindowButtonKeepsWhatWasTyped)
 {
-    if (!Ui::InitGtk())
-        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
     TfrmCommentsDlg dialog;
     std::string shown;
     Glib::signal_timeout().connect_once(

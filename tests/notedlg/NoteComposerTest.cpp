@@ -52,8 +52,7 @@ TEST(NoteComposer, TitleProposal)
     const std::string thirty = "A short capture of thirty ch.";
     EXPECT_EQ(ProposeTitle(thirty), thirty);
     // 80 characters: cut at the last blank between positions 10 and 50.
-    const std::string eighty =
-        "Researchers found that the migration of birds depends on the weather conditions.";
+    const std::string eighty = "Researchers found that the migration of birds depends on the weather conditions.";
     ASSERT_EQ(eighty.size(), 80u);
     EXPECT_EQ(ProposeTitle(eighty), "Researchers found that the migration of birds");
     EXPECT_EQ(ProposeTitle(std::string(60, 'x')), std::string(50, 'x')) << "no blank: keeps 50";
@@ -83,4 +82,18 @@ TEST(NoteComposer, ViewsAndShownPage)
               "<HTML><HEAD><TITLE>T</TITLE><meta http-equiv=Content-Type content=\"text/html; charset=unicode\">"
               "<BASE TARGET=\"_TOP\"><BASE HREF=\"http://b/\"></HEAD><BODY><p>x</p></BODY></HTML>");
     EXPECT_EQ(ShownPage("T", "koi8-r", "", "x").find("BASE HREF"), std::string::npos);
+}
+
+// The page's title, charset and address are values, whatever they hold: nothing in them becomes an
+// element of the shown (and later saved) page.
+TEST(NoteComposer, ShownPageEscapesThePagesFacts)
+{
+    const std::string page = ShownPage("</TITLE><img src=q onerror=alert(1)>", "x\"><img src=q onerror=alert(2)>",
+                                       "http://h.test/\"><img src=q onerror=alert(3)>", "<p>body</p>");
+    EXPECT_EQ(page.find("<img"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TITLE>&lt;/TITLE&gt;&lt;img src=q onerror=alert(1)&gt;</TITLE>"), std::string::npos);
+    EXPECT_NE(page.find("charset=x&quot;&gt;&lt;img"), std::string::npos);
+    EXPECT_NE(page.find("<BASE HREF=\"http://h.test/&quot;&gt;&lt;img"), std::string::npos);
+    // The text handed over is UTF-8: a charset in which markup is no ASCII is not named for it.
+    EXPECT_NE(ShownPage("T", "utf-7", "", "x").find("charset=utf-8\""), std::string::npos);
 }

@@ -1,9 +1,11 @@
 #include "FrmAddNote.h"
+#include "GuiTestKit.h"
+#include "LoopbackServer.h"
 #include "MessageBox.h"
 #include "ModalLoop.h"
+#include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtils.h"
-#include "Registry.h"
 #include "TestEnvironment.h"
 #include "Ui.h"
 #include "Utf.h"
@@ -11,23 +13,29 @@
 
 #include <arpa/inet.h>
 #include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <functional>
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+// Pictures of the notes are asked for here, never outside the machine.
+const LoopbackServer& Pictures()
+{
+    static const LoopbackServer server = LoopbackServer::Http();
+    return server;
+}
+
 class NoteDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestEnvironment::UseWebKit(); }
 
     void SetUp() override
     {
-        if (!Ui::InitGtk())
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         m_store = (TestEnvironment::Root() / test->name()).string() + "/";
         fs::create_directories(m_store + "Web");
@@ -61,16 +69,7 @@ protected:
         return saved;
     }
 
-    // Pumps the main loop until done() holds or five seconds passed.
-    static bool WaitUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (done())
-                return true;
-            Ui::ProcessMessages(10);
-        }
-        return done();
-    }
+    static bool WaitUntil(const std::function<bool()>& done) { return GuiTestKit::WaitUntil(done); }
 
     static bool ShowView(TfrmAddNote& form, int index)
     {
@@ -80,9 +79,10 @@ protected:
 
     static void Select(TfrmAddNote& form, const std::string& id)
     {
-        form.Document().EvaluateString("var r = document.createRange(); r.selectNodeContents(document.getElementById('" +
-                                       id + "')); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
-                                            " return '';");
+        form.Document().EvaluateString(
+            "var r = document.createRange(); r.selectNodeContents(document.getElementById('" + id +
+            "')); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+            " return '';");
     }
 
     static std::vector<std::string> FolderItems(TfrmAddNote& form)
@@ -169,8 +169,9 @@ TEST_F(NoteDialogTest, AddressListIsRememberedAndNeverGrowsPastFifty)
 
 TEST_F(NoteDialogTest, ImagesOnlyViewListsEachPictureOnceAndIsWhatGetsSaved)
 {
-    m_values.HTML = u"<p>a <img src=\"http://img.test/x.png\"> b <img src=\"http://img.test/x.png\">"
-                    u"<img src=\"http://img.test/y.png\"> <img src=\"http://img.test/x.png\"></p>";
+    const std::string x = Pictures().Url("/x.png"), y = Pictures().Url("/y.png");
+    m_values.HTML = Utf::ToUtf16("<p>a <img src=\"" + x + "\"> b <img src=\"" + x + "\"><img src=\"" + y +
+                                 "\"> <img src=\"" + x + "\"></p>");
     m_values.ShowMode = 2;
     m_values.Title = u"Pictures";
     int images = -1;
@@ -188,7 +189,8 @@ TEST_F(NoteDialogTest, ImagesOnlyViewListsEachPictureOnceAndIsWhatGetsSaved)
 
 TEST_F(NoteDialogTest, ViewsTakeBackWhatWasTypedAndImagesOnlyKeepsTheContent)
 {
-    m_values.HTML = u"<p><b>Barn swallows</b> return to the same nest.</p><p><img src=\"http://img.test/x.png\"></p>";
+    m_values.HTML = Utf::ToUtf16("<p><b>Barn swallows</b> return to the same nest.</p><p><img src=\"" +
+                                 Pictures().Url("/x.png") + "\"></p>");
     m_values.AutoEditOnAppend = true;
     m_values.Title = u"Swallows";
     std::string backInHtml, afterImages;
@@ -312,7 +314,8 @@ TEST_F(NoteDialogTest, FolderBoxOffersExistingRecentFoldersAndMoreFoldersCancell
         // A folder deleted while the dialog is open is dropped when chosen.
         fs::remove(m_store + "Soon gone");
         const auto items = FolderItems(form);
-        form.FolderBox().set_active(static_cast<int>(std::find(items.begin(), items.end(), "Soon gone") - items.begin()));
+        form.FolderBox().set_active(
+            static_cast<int>(std::find(items.begin(), items.end(), "Soon gone") - items.begin()));
         afterVanished = FolderItems(form);
         EXPECT_EQ(form.FolderBox().get_active_text(), "Web");
 

@@ -1,4 +1,5 @@
 #include "NoteEditor.h"
+#include "GuiTestKit.h"
 #include "TestEnvironment.h"
 #include "Ui.h"
 #include "WebKitDocument.h"
@@ -52,8 +53,8 @@ protected:
 
     void SetUp() override
     {
-        if (!Ui::InitGtk())
-            GTEST_SKIP() << "no display";
+        // The X server of this process alone: no other test owns the clipboard in between.
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         m_window = std::make_unique<Gtk::Window>();
         m_view = WebViews::Create();
         m_window->add(*Glib::wrap(GTK_WIDGET(m_view)));
@@ -71,10 +72,11 @@ protected:
         m_editor.DocumentReady = true;
         m_editor.Visible = true;
         ASSERT_TRUE(m_editor.SetBrowseMode(false));
-        ASSERT_EQ(m_page->EvaluateString("var r = document.createRange();"
-                                         "r.selectNodeContents(document.getElementById('t'));"
-                                         "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
-                                         "return s.toString();")
+        ASSERT_EQ(m_page
+                      ->EvaluateString("var r = document.createRange();"
+                                       "r.selectNodeContents(document.getElementById('t'));"
+                                       "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+                                       "return s.toString();")
                       .value_or(""),
                   m_page->EvaluateString("return document.getElementById('t').textContent;").value_or("?"));
     }
@@ -166,9 +168,10 @@ TEST_F(NoteEditorTest, ClipboardCommandsGoToThePage)
     m_editor.Cut();
     m_editor.Paste();
     m_editor.Paste();
-    EXPECT_EQ(m_recorder->sent, (std::vector<std::string>{"16", "26", "26"}));
-    // Let the web process finish the editing before reading the page back.
-    for (int i = 0; i < 50 && m_page->BodyInnerText().find("cut mecut me") == std::string::npos; ++i)
-        Ui::ProcessMessages(10);
+    const auto id = [](int command) { return std::to_string(command); };
+    EXPECT_EQ(m_recorder->sent, (std::vector<std::string>{id(HtmlDocument::CmdCut), id(HtmlDocument::CmdPaste),
+                                                          id(HtmlDocument::CmdPaste)}));
+    // The web process edits the page in its own time.
+    GuiTestKit::WaitUntil([&] { return m_page->BodyInnerText().find("cut mecut me") != std::string::npos; });
     EXPECT_NE(m_page->BodyInnerText().find("keep cut mecut me"), std::string::npos) << m_page->BodyInnerText();
 }

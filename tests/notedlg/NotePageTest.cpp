@@ -22,7 +22,9 @@ TEST(NotePage, BytesMatchTheDeclaredCharset)
 
 TEST(NotePage, UnicodeEmptyAndUnknownCharsetsWriteUtf8AndSaySo)
 {
-    for (const char* charset : {"", "unicode", "UNICODE", "x-no-such-charset"}) {
+    // Pages read from UTF-7, UTF-16, UTF-32 or EBCDIC are written as UTF-8: markup must be ASCII.
+    for (const char* charset : {"", "unicode", "UNICODE", "x-no-such-charset", "utf-7", "utf-16le", "UTF-32BE",
+                                "ibm037", "x\"><img src=q onerror=alert(1)>"}) {
         const std::string page = NotePage::Build("", "T", charset, "\xE2\x98\xBA");
         EXPECT_NE(page.find("CHARSET=UTF-8\">"), std::string::npos) << charset;
         EXPECT_NE(page.find("\xE2\x98\xBA"), std::string::npos) << charset;
@@ -36,4 +38,13 @@ TEST(NotePage, OutsideTextCannotBreakOutOfItsPlace)
     EXPECT_NE(page.find("<TITLE>A &amp; B</TITLE>"), std::string::npos);
     // Malformed UTF-8 in the body is repaired, not passed on.
     EXPECT_NE(NotePage::Encode("a\xC3", "windows-1252").find("a&#65533;"), std::string::npos);
+}
+
+TEST(NotePage, StoredBodyRunsNothing)
+{
+    const std::string page = NotePage::Build("http://h.test/", "T", "utf-8",
+                                             "<p onclick=\"steal()\">a</p><script>steal()</script>"
+                                             "<a href=\"javascript:steal()\">b</a><img src=\"p.png\">");
+    EXPECT_EQ(page.find("steal"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p>a</p><a>b</a><img src=\"p.png\">"), std::string::npos) << page;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <regex>
-#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -14,19 +13,29 @@ std::string LogText()
 {
     return TestEnvironment::ReadFile(DebugM::LogFilePath());
 }
+
+// The switch is read once per process, so reading it is seen in a program of its own.
+std::string RunProbe()
+{
+    const auto probe = TestEnvironment::BinaryDir() / "tests/platform/debugm_probe";
+    const auto run = TestEnvironment::RunCommand(TestEnvironment::ShellQuoted(probe.string()));
+    EXPECT_EQ(run.status, 0);
+    return run.output;
+}
+
+// Tests in this process switch the log on; none leaves it on for the next.
+class DebugMInProcess : public ::testing::Test {
+protected:
+    void TearDown() override { DebugM::SetDebugMode(false); }
+};
 } // namespace
 
 TEST(DebugM, SwitchMissingIsWrittenAsZeroAndNothingIsLogged)
 {
-    DebugM::Initialize();
+    EXPECT_EQ(RunProbe(), "off");
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", false));
     EXPECT_EQ(reg.ReadInteger("DebugMode"), 0);
-    try {
-        throw std::runtime_error("boom");
-    } catch (...) {
-        DebugM::Log("ReportUtils.LoadNodeFromFile");
-    }
     EXPECT_FALSE(fs::exists(DebugM::LogFilePath()));
 }
 
@@ -35,17 +44,8 @@ TEST(DebugM, FailureAndPlainEntriesHaveTheirFormats)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
     reg.WriteInteger("DebugMode", 1);
-    DebugM::Initialize();
-    ASSERT_TRUE(DebugM::DebugModeOn());
-    EXPECT_EQ(DebugM::LogFilePath(), (TestEnvironment::Root() / "log/DEBUG.LOG").string());
-
-    try {
-        throw std::runtime_error("cannot read");
-    } catch (...) {
-        DebugM::Log("ReportUtils.LoadNodeFromFile");
-    }
-    DebugM::LogMessage("hello");
-    DebugM::Guarded("TfrmMain", [] { throw std::logic_error("x"); });
+    EXPECT_EQ(RunProbe(), "on");
+    EXPECT_EQ(DebugM::LogFilePath(), (TestEnvironment::TestDir() / "log/DEBUG.LOG").string());
 
     const std::string text = LogText();
     const std::regex failure(R"(\[\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{3}\],Info: ReportUtils\.LoadNodeFromFile,Msg: )"
@@ -56,7 +56,7 @@ TEST(DebugM, FailureAndPlainEntriesHaveTheirFormats)
     EXPECT_NE(text.find(": Application Error on TfrmMain E: std::logic_error\r\n"), std::string::npos) << text;
 }
 
-TEST(DebugM, EntriesFromManyThreadsStayWhole)
+TEST_F(DebugMInProcess, EntriesFromManyThreadsStayWhole)
 {
     DebugM::SetDebugMode(true);
     std::vector<std::jthread> threads;
@@ -71,10 +71,16 @@ TEST(DebugM, EntriesFromManyThreadsStayWhole)
     EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()), 400);
 }
 
-TEST(DebugM, UnwritableLogIsIgnored)
+TEST_F(DebugMInProcess, UnwritableLogIsIgnored)
 {
     DebugM::SetDebugMode(true);
+    const std::string writable = TestEnvironment::TestDir() / "log";
     ::setenv("VELLUMRY_LOG_DIR", "/proc/nonexistent", 1);
-    EXPECT_NO_THROW(DebugM::LogMessage("lost"));
-    ::setenv("VELLUMRY_LOG_DIR", (TestEnvironment::Root() / "log").c_str(), 1);
+    DebugM::LogMessage("lost");
+    // The failed entry leaves nothing behind that stops the next one.
+    ::setenv("VELLUMRY_LOG_DIR", writable.c_str(), 1);
+    DebugM::LogMessage("kept");
+    const std::string text = LogText();
+    EXPECT_EQ(text.find("lost"), std::string::npos) << text;
+    EXPECT_NE(text.find(": kept\r\n"), std::string::npos) << text;
 }

@@ -1,4 +1,5 @@
 #include "RepGenerator.h"
+#include "HtmlText.h"
 #include "NoteBlocks.h"
 #include "RegionalFormats.h"
 #include "ReportTestSupport.h"
@@ -89,23 +90,23 @@ protected:
 
 } // namespace
 
-TEST_F(RepGeneratorTest, SettingsAfterConstruction)
+TEST_F(RepGeneratorTest, ADefaultGeneratorDropsFormattingAndImagesAndLimitsNothing)
 {
+    std::string words, comments;
+    for (int i = 0; i < 40; ++i) {
+        words += " w" + std::to_string(i);
+        comments += " c" + std::to_string(i);
+    }
+    const std::string note = WriteNote(m_notes, "plain", "<P><B>bold</B>" + words + "</P>\n<IMG src=\"pics/a.png\">");
     TRepGenerator generator;
-    EXPECT_EQ(generator.WordsLimit, 25);
-    EXPECT_EQ(generator.CommentsWordLimit, 25);
-    EXPECT_FALSE(generator.LimitTextSize);
-    EXPECT_FALSE(generator.LimitComments);
-    EXPECT_TRUE(generator.GenerateToc);
-    EXPECT_EQ(generator.TocPos, 0);
-    EXPECT_TRUE(generator.GenerateRefList);
-    EXPECT_EQ(generator.RefListPos, 1);
-    EXPECT_TRUE(generator.RemoveHTMLFormatting);
-    EXPECT_FALSE(generator.IncludeImages);
-    EXPECT_FALSE(generator.NoteOnly);
-    EXPECT_FALSE(generator.Cancelled());
-    generator.Cancel();
-    EXPECT_TRUE(generator.Cancelled());
+    ASSERT_TRUE(Init(generator, Template()));
+    ASSERT_TRUE(generator.AddNote(note, "n", "s", "http://x.test/", comments, "d", "t"));
+    const std::string report = Joined(Finish(generator));
+    EXPECT_NE(report.find("bold" + words), std::string::npos) << report;
+    EXPECT_NE(report.find(comments), std::string::npos) << report;
+    EXPECT_EQ(report.find("<B>"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<IMG"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<img"), std::string::npos) << report;
 }
 
 TEST_F(RepGeneratorTest, InitializeNeedsATemplateWithASection)
@@ -130,8 +131,10 @@ TEST_F(RepGeneratorTest, HeaderAndFooterAreFilledInOrderAndEscaped)
                                      "04:05:06"));
     const auto lines = Finish(generator);
     ASSERT_EQ(lines.size(), 2u) << "no notes: neither contents nor sources, not even their heads";
-    EXPECT_EQ(lines[0], "H[Cats &amp; &lt;Dogs&gt; 1/2/03|Ann &quot;A&quot; #HEADER_TITLE#|Org|"
-                        "mailto:a@b.test?x=1&amp;y=2|k1, k2|line one\r\nline &lt;two&gt;|1/2/03|04:05:06]");
+    // A header without a head gets the script policy in front.
+    EXPECT_EQ(lines[0], std::string(HtmlText::ScriptPolicyMeta) +
+                            "H[Cats &amp; &lt;Dogs&gt; 1/2/03|Ann &quot;A&quot; #HEADER_TITLE#|Org|"
+                            "mailto:a@b.test?x=1&amp;y=2|k1, k2|line one\r\nline &lt;two&gt;|1/2/03|04:05:06]");
     EXPECT_EQ(lines[1], "F[Cats &amp; &lt;Dogs&gt; 1/2/03]");
 }
 
@@ -173,9 +176,12 @@ TEST_F(RepGeneratorTest, AnchorsContentsAndSourcesInTheirPlaces)
         ASSERT_TRUE(Init(other, Template()));
         ASSERT_TRUE(other.AddNote((m_notes / "n1.html").string(), "Note", "Page", "http://site.test/", "", "d", "t"));
         std::string order;
-        for (const auto& line : Finish(other))
+        for (const auto& entry : Finish(other))
             for (const char* mark : {"H[", "TOC{", "N[", "REFS{", "F["})
-                if (line.starts_with(mark))
+                if (std::string_view line = entry;
+                    (line.starts_with(HtmlText::ScriptPolicyMeta) ? line.substr(std::strlen(HtmlText::ScriptPolicyMeta))
+                                                                  : line)
+                        .starts_with(mark))
                     order += (order.empty() ? "" : " ") + std::string(mark, std::strlen(mark) - 1);
         EXPECT_EQ(order, position.order) << position.toc << "/" << position.refs;
     }
@@ -213,7 +219,7 @@ TEST_F(RepGeneratorTest, ContentsAndSourcesNeedTheirHeads)
         ASSERT_TRUE(generator.AddNote(note, "n", "s", "http://x.test/", "", "d", "t"));
         const auto lines = Finish(generator);
         ASSERT_EQ(lines.size(), 2u) << "note-only: the filled header, then the note block";
-        EXPECT_TRUE(lines[0].starts_with("H[Title|"));
+        EXPECT_TRUE(lines[0].starts_with(std::string(HtmlText::ScriptPolicyMeta) + "H[Title|"));
         EXPECT_TRUE(lines[1].starts_with("N[n|s|x.test|http://x.test/|d|t|]\r\nX["));
     }
 }
@@ -406,7 +412,11 @@ TEST_F(RepGeneratorTest, CompanionFolderPathsBecomeAbsolute)
     const std::string page = (folder / "Trip.html").string();
     TestEnvironment::WriteFile(page, "Trip.files/x.jpg");
     ASSERT_TRUE(bare.AddNote(page, "Trip", "", "", "", "", ""));
-    EXPECT_EQ(Finish(bare).at(0), address + "Trip.files/x.jpg<A NAME=\"1234567890\"></A>");
+    // Without a header, the script policy is the report's first line.
+    const auto lines = Finish(bare);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], HtmlText::ScriptPolicyMeta);
+    EXPECT_EQ(lines[1], address + "Trip.files/x.jpg<A NAME=\"1234567890\"></A>");
 }
 
 TEST_F(RepGeneratorTest, PlainValuesAreEscapedNoteTextIsNot)
@@ -472,7 +482,8 @@ TEST_F(RepGeneratorTest, ReportFilesAreWrittenWhole)
     ASSERT_TRUE(Init(generator, Template()));
     const std::string path = (TestEnvironment::Root() / "out.html").string();
     ASSERT_TRUE(generator.Finlize(path));
-    EXPECT_EQ(TestEnvironment::ReadFile(path), "H[Title||||||1/2/03|04:05:06]\r\nF[Title]\r\n");
+    EXPECT_EQ(TestEnvironment::ReadFile(path),
+              std::string(HtmlText::ScriptPolicyMeta) + "H[Title||||||1/2/03|04:05:06]\r\nF[Title]\r\n");
     EXPECT_FALSE(generator.Finlize((TestEnvironment::Root() / "no-such-folder" / "out.html").string()));
     EXPECT_FALSE(fs::exists(TestEnvironment::Root() / "no-such-folder"));
 

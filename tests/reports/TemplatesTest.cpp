@@ -1,3 +1,4 @@
+#include "HtmlText.h"
 #include "RepGenerator.h"
 #include "ReportTestSupport.h"
 
@@ -10,6 +11,14 @@ using namespace ReportTestSupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A page written for viewing forbids scripts before anything of a note can bring one.
+void ExpectScriptPolicyFirstInHead(const std::string& page)
+{
+    const auto head = page.find("<head>");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(page.find(HtmlText::ScriptPolicyMeta), head + 6);
+}
 
 const fs::path Templates = TestEnvironment::SourceDir() / "data" / "Templates";
 
@@ -98,6 +107,7 @@ TEST(TemplatesTest, ReportDesigns)
         ASSERT_TRUE(generator.FinalizeToStrings(lines));
         const std::string report = Joined(lines);
         ExpectFilled(report);
+        ExpectScriptPolicyFirstInHead(report);
         EXPECT_EQ(Count(report, "<A NAME=\""), 2u);
         EXPECT_NE(report.find("Trips &lt;best&gt;"), std::string::npos);
 
@@ -132,6 +142,7 @@ TEST(TemplatesTest, NoteDesigns)
         std::vector<std::string> lines;
         ASSERT_TRUE(generator.FinalizeToStrings(lines));
         ExpectFilled(Joined(lines));
+        ExpectScriptPolicyFirstInHead(Joined(lines));
     }
 }
 

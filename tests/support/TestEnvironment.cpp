@@ -1,9 +1,12 @@
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -11,14 +14,65 @@
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace TestEnvironment {
 namespace {
 fs::path g_root;
+fs::path g_testDir;
 
 void SetVar(const char* name, const fs::path& value)
 {
     ::setenv(name, value.c_str(), 1);
 }
+
+std::map<std::string, std::string> Environment()
+{
+    std::map<std::string, std::string> vars;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            vars.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return vars;
+}
+
+// Before each test: a fresh folder with its registry and log; after it, the environment as it was
+// (a test that changes PATH or HOME and fails half-way leaves nothing behind).
+class TestWorld : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        m_saved = Environment();
+        std::string name = std::to_string(++m_count) + "-" + test.test_suite_name() + "." + test.name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        g_testDir = g_root / "tests" / name;
+        fs::create_directories(g_testDir / "log");
+        SetVar("VELLUMRY_REGISTRY", g_testDir / "registry.sqlite");
+        SetVar("VELLUMRY_LOG_DIR", g_testDir / "log");
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        const auto now = Environment();
+        for (const auto& [name, value] : now)
+            if (!m_saved.contains(name))
+                ::unsetenv(name.c_str());
+        for (const auto& [name, value] : m_saved) {
+            const auto current = now.find(name);
+            if (current == now.end() || current->second != value)
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        g_testDir = g_root;
+    }
+
+private:
+    std::map<std::string, std::string> m_saved;
+    int m_count = 0;
+};
 } // namespace
 
 void Setup()
@@ -28,7 +82,8 @@ void Setup()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the test folder");
     g_root = pattern;
-    for (const char* sub : {"home", "home/Documents", "home/Desktop", "config", "data", "cache", "state", "runtime", "log"})
+    for (const char* sub :
+         {"home", "home/Documents", "home/Desktop", "config", "data", "cache", "state", "runtime", "log"})
         fs::create_directories(g_root / sub);
     ::chmod((g_root / "runtime").c_str(), 0700);
     SetVar("HOME", g_root / "home");
@@ -43,6 +98,8 @@ void Setup()
     WriteFile(g_root / "config/user-dirs.dirs",
               "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    g_testDir = g_root;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestWorld);
 }
 
 void TearDown()
@@ -56,6 +113,11 @@ void TearDown()
 const fs::path& Root()
 {
     return g_root;
+}
+
+const fs::path& TestDir()
+{
+    return g_testDir;
 }
 
 fs::path SourceDir()

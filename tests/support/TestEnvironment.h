@@ -3,16 +3,22 @@
 #include <filesystem>
 #include <string>
 
-// Every test process runs in a private world: HOME, the XDG folders and the registry database
-// point into a fresh temporary folder that is removed when the process ends.
+// Every test process runs in a private world: HOME and the XDG folders point into a fresh temporary
+// folder that is removed when the process ends. Each test besides gets a folder, registry database
+// and debug log of its own, and finds the environment as the test before it found it, so tests pass
+// in any order and repeated.
 namespace TestEnvironment {
 
-// Creates the private folders and sets the environment; called by the test main before anything else.
+// Creates the private folders, sets the environment and installs the per-test world; called by the
+// test main before anything else.
 void Setup();
 void TearDown();
 
 // The private root folder of this process.
 const std::filesystem::path& Root();
+// The current test's own folder below Root() (Root() itself outside a test); the registry database
+// (VELLUMRY_REGISTRY) and the debug log (VELLUMRY_LOG_DIR) of the test are in it.
+const std::filesystem::path& TestDir();
 
 // The source tree, for test data (tests/data/...).
 std::filesystem::path SourceDir();

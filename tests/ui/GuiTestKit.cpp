@@ -97,10 +97,10 @@ void SendButtonEvent(GdkWindow* window, GdkEventType type, double x, double y, g
 
 namespace {
 
-// Starts an X server of this process's own and points DISPLAY at it. The whole test run shares one
+// Starts an X server of this process's own and names it in display. The whole test run shares one
 // display, and GUI tests running side by side would take the keyboard focus from each other's
 // windows (a name being edited ends when its window loses the focus). False when none could start.
-bool StartPrivateDisplay()
+bool StartPrivateDisplay(std::string& display)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -135,8 +135,7 @@ bool StartPrivateDisplay()
         ::waitpid(pid, nullptr, 0);
         return false;
     }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::unsetenv("XAUTHORITY");
+    display = ":" + number;
     return true;
 }
 
@@ -144,10 +143,16 @@ bool StartPrivateDisplay()
 
 bool Init()
 {
+    static std::string display;
     static const bool privateDisplay = [] {
-        return std::getenv("VELLUMRY_SHARED_DISPLAY") == nullptr && StartPrivateDisplay();
+        return std::getenv("VELLUMRY_SHARED_DISPLAY") == nullptr && StartPrivateDisplay(display);
     }();
-    (void)privateDisplay;
+    // Again for every test: each finds the environment as it was before the first one, and the
+    // programs a test starts (xdotool, xclip) must reach the same server as GTK.
+    if (privateDisplay) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("XAUTHORITY");
+    }
     return Ui::InitGtk();
 }
 

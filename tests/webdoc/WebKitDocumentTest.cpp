@@ -1,6 +1,8 @@
+#include "WebKitDocument.h"
+#include "GuiTestKit.h"
+#include "LoopbackServer.h"
 #include "PagePrinter.h"
 #include "TestEnvironment.h"
-#include "WebKitDocument.h"
 #include "WebViews.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +10,21 @@
 #include <webkit2/webkit2.h>
 
 namespace {
+// Pages and their pictures come from a server of the test's own: nothing is looked up outside.
+const LoopbackServer& Server()
+{
+    static const LoopbackServer server = LoopbackServer::Http();
+    return server;
+}
+
 class WebKitDocumentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    }
+    static void SetUpTestSuite() { TestEnvironment::UseWebKit(); }
 
     void SetUp() override
     {
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
+        ASSERT_TRUE(Server().Available()) << "the loopback HTTP server did not start";
         m_window = gtk_offscreen_window_new();
         m_view = WebViews::Create();
         gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
@@ -34,7 +39,7 @@ protected:
             gtk_widget_destroy(m_window);
     }
 
-    void Load(const std::string& html, const std::string& base = "http://example.test/dir/page.html")
+    void Load(const std::string& html, const std::string& base = Server().Url("/dir/page.html"))
     {
         ASSERT_TRUE(WebViews::LoadHtmlAndWait(m_view, html, base));
     }
@@ -44,11 +49,16 @@ protected:
     std::unique_ptr<WebKitDocument> m_doc;
 };
 
-const char* const Page = R"(<html><head><title>Trip &amp; Notes</title></head><body>
+std::string Page()
+{
+    return R"(<html><head><title>Trip &amp; Notes</title></head><body>
 <h1>Heading</h1><p>First <b>bold</b> line<br>second line</p>
 <img src="pics/a.png" alt="a"><a href="../other.html">link</a><area href="#x">
-<div><img src="http://img.test/b.jpg"></div><script>document.title = 'changed';</script>
+<div><img src=")" +
+           Server().Url("/elsewhere/b.jpg") +
+           R"("></div><script>document.title = 'changed';</script>
 </body></html>)";
+}
 // Prints the view to a PDF file; empty when printing failed.
 std::string PrintToPdf(WebKitWebView* view, const std::string& name, const PagePrinter::Layout& layout)
 {
@@ -66,22 +76,22 @@ std::string PrintToPdf(WebKitWebView* view, const std::string& name, const PageP
 
 TEST_F(WebKitDocumentTest, ReadsThePageFacts)
 {
-    Load(Page);
-    EXPECT_EQ(m_doc->LocationHref(), "http://example.test/dir/page.html");
+    Load(Page());
+    EXPECT_EQ(m_doc->LocationHref(), Server().Url("/dir/page.html"));
     EXPECT_EQ(m_doc->Title(), "Trip & Notes") << "page scripts must not run";
     EXPECT_EQ(m_doc->Charset(), "utf-8");
     EXPECT_EQ(m_doc->ImgTagCount(), 2);
 
     const auto images = m_doc->Images();
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].url, "http://example.test/dir/pics/a.png");
+    EXPECT_EQ(images[0].url, Server().Url("/dir/pics/a.png"));
     EXPECT_EQ(images[0].outerHtml, R"(<img src="pics/a.png" alt="a">)");
-    EXPECT_EQ(images[1].url, "http://img.test/b.jpg");
+    EXPECT_EQ(images[1].url, Server().Url("/elsewhere/b.jpg"));
 
     const auto links = m_doc->Links();
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[0].url, "http://example.test/other.html");
-    EXPECT_EQ(links[1].url, "http://example.test/dir/page.html#x");
+    EXPECT_EQ(links[0].url, Server().Url("/other.html"));
+    EXPECT_EQ(links[1].url, Server().Url("/dir/page.html#x"));
 
     const std::string text = m_doc->BodyInnerText();
     EXPECT_NE(text.find("First bold line\r\nsecond line"), std::string::npos) << text;
@@ -99,8 +109,9 @@ TEST_F(WebKitDocumentTest, CharsetOfALocalPageComesFromItsMeta)
 {
     const auto file = TestEnvironment::Root() / "cyr.html";
     // "Привет" in windows-1251.
-    TestEnvironment::WriteFile(file, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                                     "charset=windows-1251\"><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></head><body>x</body></html>");
+    TestEnvironment::WriteFile(
+        file, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+              "charset=windows-1251\"><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></head><body>x</body></html>");
     ASSERT_TRUE(WebViews::LoadUriAndWait(m_view, "file://" + file.string()));
     EXPECT_EQ(m_doc->Charset(), "windows-1251");
     EXPECT_EQ(m_doc->Title(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
@@ -148,10 +159,9 @@ TEST_F(WebKitDocumentTest, EditingCommandsInDesignMode)
 TEST_F(WebKitDocumentTest, AScriptThatNeverAnswersTimesOut)
 {
     Load("<html><body>x</body></html>");
+    // The promise never settles: only the caller's time-out ends the wait.
     WebKitDocument impatient(m_view, std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(impatient.EvaluateString("return new Promise(function () {});").has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(impatient.Title(), "") << "an empty page has no title";
     EXPECT_EQ(m_doc->BodyInnerText(), "x");
 }

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
-#include "ReportUtilsShell.h"
+#include "GuiTestKit.h"
+#include "ReportUtilsWindow.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <thread>
-
-// Fontconfig keeps its caches until exit; LeakSanitizer would report them after every dialog.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -35,14 +28,6 @@ const Layout kLayouts[] = {
     {MB_YESNO | MB_ICONWARNING, {IDYES, IDNO}, IDYES},
     {MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2, {IDRETRY, IDCANCEL}, IDCANCEL},
 };
-
-bool HaveDisplay()
-{
-    // The private test world has no accessibility bus; the bridge's failed attempt to reach it
-    // leaves allocations that LeakSanitizer reports.
-    ::setenv("NO_AT_BRIDGE", "1", 0);
-    return gtk_init_check(nullptr, nullptr);
-}
 
 GtkWidget* ShownMessageDialog()
 {
@@ -82,27 +67,19 @@ void Click(GtkWidget* dialog, int response)
     gtk_button_clicked(GTK_BUTTON(button));
 }
 
-void ProcessEventsFor(std::chrono::milliseconds time)
+// Whatever the X server makes of the requests sent so far has arrived and been handled: a focus
+// change that was asked for is seen, one that was not is not.
+void SyncWithTheServer()
 {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    gdk_display_sync(gdk_display_get_default());
+    GuiTestKit::Flush();
 }
 
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        ProcessEventsFor(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+// Real dialogs, on the process's own X server: no other test's window takes the focus.
+class RealMessageBox : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)"; }
+};
 
 } // namespace
 
@@ -151,20 +128,16 @@ TEST(MessageBox, WithoutADisplayPrintsTheBoxAndTakesTheDefaultButton)
         ::testing::ExitedWithCode(IDNO), "\"Delete\": Are you sure to delete folder.*Yes \\[No\\] Cancel; answered No");
 }
 
-TEST(MessageBox, ProgramWithoutTheDialogAnswersAsWithoutADisplay)
+TEST_F(RealMessageBox, ProgramWithoutTheDialogAnswersAsWithoutADisplay)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "no display";
     const auto run = TestEnvironment::RunCommand("'" MESSAGEBOX_LEAN "' 2>&1");
     EXPECT_EQ(run.status, IDNO);
     EXPECT_EQ(run.output,
               "no GTK\nMessage box (no display) \"Delete\": Are you sure?\n  buttons: Yes [No] Cancel; answered No\n");
 }
 
-TEST(MessageBox, RealDialogShowsItsButtonsAndAnswersWithTheDefault)
+TEST_F(RealMessageBox, ShowsItsButtonsAndAnswersWithTheDefault)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
     Gtk::Window owner;
     owner.show();
@@ -192,45 +165,41 @@ TEST(MessageBox, RealDialogShowsItsButtonsAndAnswersWithTheDefault)
               IDNO);
 }
 
-TEST(MessageBox, RealDialogButtonsAndClosing)
+TEST_F(RealMessageBox, ButtonsAndClosingAnswer)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "no display";
-
-    DriveDialog([](GtkWidget* dialog, int) {
-        Click(dialog, IDRETRY);
-        return true;
-    });
-    EXPECT_EQ(MessageBox(nullptr, "Disk error", "Error", MB_ABORTRETRYIGNORE | MB_ICONERROR), IDRETRY);
-
-    // Yes/No cannot be closed without an answer: the box stays until a button is pressed.
-    DriveDialog([](GtkWidget* dialog, int call) {
-        if (call == 0) {
-            gtk_window_close(GTK_WINDOW(dialog));
-            return false;
-        }
-        Click(dialog, IDYES);
-        return true;
-    });
-    EXPECT_EQ(MessageBox(nullptr, "Replace?", "Confirm", MB_YESNO | MB_ICONQUESTION), IDYES);
-
-    DriveDialog([](GtkWidget* dialog, int) {
-        gtk_window_close(GTK_WINDOW(dialog));
-        return true;
-    });
-    EXPECT_EQ(MessageBox(nullptr, "Save?", "Save", MB_OKCANCEL), IDCANCEL);
-
-    DriveDialog([](GtkWidget* dialog, int) {
-        gtk_window_close(GTK_WINDOW(dialog));
-        return true;
-    });
-    EXPECT_EQ(MessageBox(nullptr, "Done", "Info", MB_OK | MB_ICONINFORMATION), IDOK);
+    constexpr int Close = 0; // the window's close button instead of a dialog button
+    const struct {
+        unsigned flags;
+        std::vector<int> actions; // in order, one each time the box is (still) up
+        int expected;
+    } cases[] = {
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR, {IDRETRY}, IDRETRY},
+        // Yes/No cannot be closed without an answer: the box stays until a button is pressed.
+        {MB_YESNO | MB_ICONQUESTION, {Close, IDYES}, IDYES},
+        {MB_OKCANCEL, {Close}, IDCANCEL},
+        {MB_OK | MB_ICONINFORMATION, {Close}, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.flags);
+        DriveDialog([&](GtkWidget* dialog, int call) {
+            if (static_cast<std::size_t>(call) >= c.actions.size()) {
+                ADD_FAILURE() << "the box is still up after every action";
+                Click(dialog, c.expected);
+                return true;
+            }
+            const int action = c.actions[static_cast<std::size_t>(call)];
+            if (action == Close)
+                gtk_window_close(GTK_WINDOW(dialog));
+            else
+                Click(dialog, action);
+            return static_cast<std::size_t>(call) + 1 == c.actions.size();
+        });
+        EXPECT_EQ(MessageBox(nullptr, "Question", "Caption", c.flags), c.expected);
+    }
 }
 
-TEST(SwitchToWindow, BringsAnEnabledShownWindowToTheFront)
+TEST_F(RealMessageBox, SwitchToWindowBringsAnEnabledShownWindowToTheFront)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
     Gtk::Window first, second, hidden;
     first.set_title("first");
@@ -238,20 +207,20 @@ TEST(SwitchToWindow, BringsAnEnabledShownWindowToTheFront)
     first.show();
     second.show();
     second.present();
-    ASSERT_TRUE(WaitFor([&] { return second.is_active(); }));
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] { return second.is_active(); }));
 
     ReportUtils::SwitchToWindow(first, true);
-    EXPECT_TRUE(WaitFor([&] { return first.is_active(); }));
+    EXPECT_TRUE(GuiTestKit::WaitUntil([&] { return first.is_active(); }));
 
     second.present();
-    ASSERT_TRUE(WaitFor([&] { return second.is_active(); }));
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] { return second.is_active(); }));
     first.set_sensitive(false);
     ReportUtils::SwitchToWindow(first, false);
-    ProcessEventsFor(std::chrono::milliseconds(200));
+    SyncWithTheServer();
     EXPECT_TRUE(second.is_active());
     EXPECT_FALSE(first.is_active());
 
     ReportUtils::SwitchToWindow(hidden, true);
-    ProcessEventsFor(std::chrono::milliseconds(100));
+    SyncWithTheServer();
     EXPECT_FALSE(hidden.get_visible());
 }

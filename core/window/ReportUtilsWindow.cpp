@@ -1,6 +1,4 @@
-// The one GTK call of the shell helpers, in a file of its own: programs without windows use the
-// rest of them without loading GTK.
-#include "ReportUtilsShell.h"
+#include "ReportUtilsWindow.h"
 
 #include "DebugM.h"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,29 +23,34 @@ using TestEnvironment::WriteFile;
 namespace {
 
 // Programs of the desktop (xdg-open, xdg-email, xdg-mime) are replaced, first on PATH, by scripts
-// that record their arguments, print $FAKE_OUTPUT and exit with $FAKE_EXIT.
+// that record their arguments, print $FAKE_OUTPUT, wait until the file $FAKE_WAIT_FOR exists (at
+// most a minute) and exit with $FAKE_EXIT. The test's environment is restored after it.
 class ShellHelpers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each test its own folder: a run of the whole binary shares one root.
-        m_dir = Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = TestEnvironment::TestDir();
         m_bin = m_dir / "bin";
         fs::create_directories(m_bin);
         ::setenv("PATH", (m_bin.string() + ":/usr/bin:/bin").c_str(), 1);
         ::unsetenv("FAKE_EXIT");
         ::unsetenv("FAKE_OUTPUT");
-        ::unsetenv("FAKE_SLEEP");
+        ::unsetenv("FAKE_WAIT_FOR");
     }
+    void TearDown() override { DebugM::SetDebugMode(false); }
 
     fs::path InstallFake(const std::string& name)
     {
         const fs::path script = m_bin / name;
-        WriteFile(script, "#!/bin/sh\n"
-                          "printf '%s\\0' \"$@\" > \"" + ArgvFile(name).string() + "\"\n"
-                          "[ -n \"$FAKE_OUTPUT\" ] && printf '%s\\n' \"$FAKE_OUTPUT\"\n"
-                          "[ -n \"$FAKE_SLEEP\" ] && exec >/dev/null 2>&1 && sleep \"$FAKE_SLEEP\"\n"
-                          "exit ${FAKE_EXIT:-0}\n");
+        WriteFile(script,
+                  "#!/bin/sh\n"
+                  "printf '%s\\0' \"$@\" > \"" +
+                      ArgvFile(name).string() +
+                      "\"\n"
+                      "[ -n \"$FAKE_OUTPUT\" ] && printf '%s\\n' \"$FAKE_OUTPUT\"\n"
+                      "if [ -n \"$FAKE_WAIT_FOR\" ]; then exec >/dev/null 2>&1; n=0;\n"
+                      "  while [ ! -e \"$FAKE_WAIT_FOR\" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; fi\n"
+                      "exit ${FAKE_EXIT:-0}\n");
         fs::permissions(script, fs::perms::owner_all);
         return script;
     }
@@ -76,9 +81,12 @@ std::string LogText()
 class RecordingDocument : public HtmlDocument {
 public:
     std::vector<std::pair<int, std::string>> commands;
+    bool failing = false;
 
     bool Exec(int commandId, const std::string& argument) override
     {
+        if (failing)
+            throw std::runtime_error("the page is gone");
         commands.emplace_back(commandId, argument);
         return true;
     }
@@ -137,11 +145,12 @@ TEST_F(ShellHelpers, FireURLReportsFailures)
 TEST_F(ShellHelpers, FireURLCountsAHandlerStillRunningAsOpened)
 {
     InstallFake("xdg-open");
-    ::setenv("FAKE_SLEEP", "4", 1);
-    ::setenv("FAKE_EXIT", "4", 1); // would fail, but only long after it was started
-    const auto start = std::chrono::steady_clock::now();
+    const fs::path release = m_dir / "release";
+    ::setenv("FAKE_WAIT_FOR", release.c_str(), 1);
+    ::setenv("FAKE_EXIT", "4", 1); // fails, but only once the test has let it go
+    // Waiting for the handler's end would see its failure, and only after the fake gave up waiting.
     EXPECT_TRUE(FireURL("https://example.org/"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3900));
+    WriteFile(release, "");
 }
 
 TEST_F(ShellHelpers, SendLetterPassesEveryValueAsItsOwnArgument)
@@ -157,9 +166,9 @@ TEST_F(ShellHelpers, SendLetterPassesEveryValueAsItsOwnArgument)
                            {report.string(), picture.string()}));
     // The sender never reaches the command line: xdg-email has no place for it.
     const std::vector<std::string> expected{
-        "--utf8",   "--subject",     "Subject \"quoted\"", "--body", "Line 1\r\nLine 2 $(id)",
-        "--attach", report.string(), "--attach",          picture.string(),
-        "--to", "a@example.org", "--to", "x; rm -rf ~", "--to", "b@example.org", "--to", "c@example.org"};
+        "--utf8",        "--subject", "Subject \"quoted\"", "--body", "Line 1\r\nLine 2 $(id)", "--attach",
+        report.string(), "--attach",  picture.string(),     "--to",   "a@example.org",          "--to",
+        "x; rm -rf ~",   "--to",      "b@example.org",      "--to",   "c@example.org"};
     EXPECT_EQ(ArgvOf("xdg-email"), expected);
     EXPECT_TRUE(boxes.Boxes().empty());
 
@@ -251,11 +260,9 @@ TEST_F(ShellHelpers, ProgramAssociationFromTheRegistryIsCleaned)
 
 TEST_F(ShellHelpers, ProgramAssociationFallsBackToTheDesktopDefault)
 {
-    // Another extension than the registry test's, so that a run of the whole binary finds no entry.
     InstallFake("xdg-mime");
-    WriteFile(Root() / "data/applications/fake-writer.desktop",
-              "[Desktop Entry]\nType=Application\nName=Fake Writer\n"
-              "Exec=\"/opt/Fake Writer/fw\" --new %U\n");
+    WriteFile(Root() / "data/applications/fake-writer.desktop", "[Desktop Entry]\nType=Application\nName=Fake Writer\n"
+                                                                "Exec=\"/opt/Fake Writer/fw\" --new %U\n");
     ::setenv("FAKE_OUTPUT", "fake-writer.desktop", 1);
     EXPECT_EQ(GetProgramAssociation(".odt"), "/opt/Fake Writer/fw");
     EXPECT_EQ(ArgvOf("xdg-mime"),
@@ -357,17 +364,26 @@ TEST_F(ShellHelpers, CopyWithShellCopiesFilesAndFolders)
     EXPECT_FALSE(fs::exists(store / "x"));
 }
 
-TEST(MarkSelection, SendsTextColourBackgroundThenClearsTheSelection)
+TEST_F(ShellHelpers, MarkSelectionSendsTextColourBackgroundThenClearsTheSelection)
 {
+    using Doc = HtmlDocument;
     RecordingDocument page;
     ReportUtils::MarkSelection(&page, 0x0000FFFF, 0);
-    const std::vector<std::pair<int, std::string>> expected{{55, "000000"}, {51, "FFFF00"}, {2007, ""}};
+    const std::vector<std::pair<int, std::string>> expected{
+        {Doc::CmdForeColor, "000000"}, {Doc::CmdBackColor, "FFFF00"}, {Doc::CmdClearSelection, ""}};
     EXPECT_EQ(page.commands, expected);
 
     page.commands.clear();
     ReportUtils::MarkSelection(&page, static_cast<std::int32_t>(0xFF00000D), 0x000000FF); // highlight, red
-    const std::vector<std::pair<int, std::string>> system{{55, "FF0000"}, {51, "0078D7"}, {2007, ""}};
+    const std::vector<std::pair<int, std::string>> system{
+        {Doc::CmdForeColor, "FF0000"}, {Doc::CmdBackColor, "0078D7"}, {Doc::CmdClearSelection, ""}};
     EXPECT_EQ(page.commands, system);
 
-    EXPECT_NO_THROW(ReportUtils::MarkSelection(nullptr, 0x0000FFFF, 0));
+    // Without a page there is nothing to mark and nothing went wrong; a failing page is logged.
+    DebugM::SetDebugMode(true);
+    ReportUtils::MarkSelection(nullptr, 0x0000FFFF, 0);
+    EXPECT_FALSE(fs::exists(DebugM::LogFilePath()));
+    page.failing = true;
+    ReportUtils::MarkSelection(&page, 0x0000FFFF, 0);
+    EXPECT_NE(LogText().find(",Info: ReportUtils.MarkSelection,Msg: "), std::string::npos) << LogText();
 }

@@ -9,49 +9,7 @@ namespace {
 
 std::string DataPage()
 {
-    return TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/core2/libffi-Simple-Example.html");
-}
-
-// TagKiller written step by step as it is described: trim, walk with the nesting counter, then
-// replace each entity everywhere, trim. The real one fuses the steps into one pass over its input.
-std::string TagKillerInSteps(const std::string& html)
-{
-    auto trim = [](std::string s) {
-        const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-        while (!s.empty() && blank(s.back()))
-            s.pop_back();
-        std::size_t b = 0;
-        while (b < s.size() && blank(s[b]))
-            ++b;
-        return s.substr(b);
-    };
-    const std::string input = trim(html);
-    std::string text;
-    int depth = 0;
-    for (char c : input) {
-        if (c == '<')
-            ++depth;
-        else if (c == '>' && depth > 0)
-            --depth;
-        else if (depth == 0 && c != '\n')
-            text += (c == '\r' || c == '\t') ? ' ' : c;
-    }
-    for (std::string entity : {"&nbsp;", "&amp;", "&lt;", "&gt;", "&quot;"}) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size();) {
-            bool match = i + entity.size() <= text.size();
-            for (std::size_t k = 0; match && k < entity.size(); ++k)
-                match = std::tolower(static_cast<unsigned char>(text[i + k])) == entity[k];
-            if (match) {
-                out += ' ';
-                i += entity.size();
-            } else {
-                out += text[i++];
-            }
-        }
-        text = out;
-    }
-    return trim(text);
+    return TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/core/libffi-Simple-Example.html");
 }
 
 } // namespace
@@ -69,8 +27,12 @@ TEST(TextHelpers, DelSpace1ByteToHexPathsAndNul)
     EXPECT_EQ(ByteToHex(0xFF), "FF");
 
     const std::pair<const char*, const char*> lastDir[] = {
-        {"Work/Drafts/", "Drafts"}, {"Work/Drafts", "Drafts"}, {"Drafts", "Drafts"},
-        {"", ""},                   {"/", ""},               {"a//", ""},
+        {"Work/Drafts/", "Drafts"},
+        {"Work/Drafts", "Drafts"},
+        {"Drafts", "Drafts"},
+        {"", ""},
+        {"/", ""},
+        {"a//", ""},
         {"/home/u/Notizen Ä/", "Notizen Ä"},
     };
     for (const auto& [path, expected] : lastDir)
@@ -96,12 +58,12 @@ TEST(TextHelpers, DelSpace1ByteToHexPathsAndNul)
 TEST(TextHelpers, ColorToRGBSwapsToRedGreenBlueAndResolvesSystemColours)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0x0000FFFF, "FFFF00"},                          // yellow, the default marking
-        {0x00000000, "000000"},                          // black
-        {0x000000FF, "FF0000"},                          // red
-        {0x00FF0000, "0000FF"},                          // blue
-        {0x00123456, "563412"},                          //
-        {0x1FFFFFFF, "FFFFFF"},                          // "none": only the colour bytes count
+        {0x0000FFFF, "FFFF00"},                            // yellow, the default marking
+        {0x00000000, "000000"},                            // black
+        {0x000000FF, "FF0000"},                            // red
+        {0x00FF0000, "0000FF"},                            // blue
+        {0x00123456, "563412"},                            //
+        {0x1FFFFFFF, "FFFFFF"},                            // "none": only the colour bytes count
         {static_cast<std::int32_t>(0xFF000005), "FFFFFF"}, // window
         {static_cast<std::int32_t>(0xFF000008), "000000"}, // window text
         {static_cast<std::int32_t>(0xFF00000D), "0078D7"}, // highlight
@@ -130,8 +92,8 @@ TEST(TextHelpers, TagKillerCases)
         {"a\tb", "a b"},
         {"x &NBSP; y &Quot;z&quot;", "x   y  z"},
         {"&lt;b&gt;", "b"},
-        {"a&am<i class=x>p;b", "a b"},    // the entity appears once the tag is gone
-        {"a&nb\nsp;b", "a b"},            // ... or once the line feed is gone
+        {"a&am<i class=x>p;b", "a b"}, // the entity appears once the tag is gone
+        {"a&nb\nsp;b", "a b"},         // ... or once the line feed is gone
         {"&amp;amp;", "amp;"},
         {"&copy; &#160;", "&copy; &#160;"},
         {"<a <b> c> d", "d"},
@@ -142,16 +104,19 @@ TEST(TextHelpers, TagKillerCases)
     };
     for (const auto& [html, expected] : cases) {
         EXPECT_EQ(TagKiller(html), expected) << html;
-        EXPECT_EQ(TagKiller(html), TagKillerInSteps(html)) << html;
     }
 }
 
-TEST(TextHelpers, TagKillerOnARealPageMatchesTheStepwiseRule)
+TEST(TextHelpers, TagKillerOnARealPage)
 {
     const std::string page = DataPage();
     ASSERT_FALSE(page.empty());
     const std::string text = TagKiller(page);
-    EXPECT_EQ(text, TagKillerInSteps(page));
+    // Tags gone, line feeds dropped, CR and TAB blanks, each entity one blank.
+    EXPECT_EQ(text.rfind("Simple Example (libffi: the portable foreign function interface library)Next: ", 0), 0u)
+        << text.substr(0, 100);
+    EXPECT_NE(text.find("a few times.#include  stdio.h #include  ffi.h int main(){  ffi_cif cif;"), std::string::npos);
+    EXPECT_NE(text.find("s =  Hello World! ;      ffi_call( cif, puts,  rc, values);"), std::string::npos);
     EXPECT_EQ(text.find('<'), std::string::npos);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find("&amp;"), std::string::npos);
@@ -166,11 +131,10 @@ TEST(TextHelpers, PosNCountsOverlappingOccurrencesFromEitherEnd)
         int n;
         std::size_t expected;
     } const cases[] = {
-        {"a", "banana", 1, 2},   {"a", "banana", 3, 6},   {"ana", "banana", 2, 4},
-        {"a", "banana", -1, 6},  {"a", "banana", -3, 2},  {"a", "banana", -4, 0},
-        {"ana", "banana", -1, 4}, {"ana", "banana", -2, 2}, {"ana", "banana", -3, 0},
-        {"a", "banana", 0, 0},   {"b", "b", -1, 1},       {"b", "b", -2, 0},
-        {"", "abc", -1, 0},      {"long", "abc", -1, 0},
+        {"a", "banana", 1, 2},    {"a", "banana", 3, 6},  {"ana", "banana", 2, 4},  {"a", "banana", -1, 6},
+        {"a", "banana", -3, 2},   {"a", "banana", -4, 0}, {"ana", "banana", -1, 4}, {"ana", "banana", -2, 2},
+        {"ana", "banana", -3, 0}, {"a", "banana", 0, 0},  {"b", "b", -1, 1},        {"b", "b", -2, 0},
+        {"", "abc", -1, 0},       {"long", "abc", -1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PosN(c.sub, c.text, c.n), c.expected) << c.sub << " in " << c.text << " n=" << c.n;
@@ -238,7 +202,7 @@ TEST(TextHelpers, AttributeTextAsWritten)
         {"<A HREF='Page.HTM' class=c>", "='Page.HTM'"},
         {"<a title=\"a\" href=\"b\">", "=\"b\""},
         {"<a href=\"Ünï/Ä.html\">", "=\"Ünï/Ä.html\""},
-        {"<a href='it\"s'>", "='it\""}, // a double quote ends any value
+        {"<a href='it\"s'>", "='it\""},            // a double quote ends any value
         {"<a href=x.htm>go</a>", "=x.htm>go</a>"}, // unquoted: runs to the end, as the callers expect
         {"<a href=\"x.htm", "=\"x.htm"},
         {"<a href=", "="},

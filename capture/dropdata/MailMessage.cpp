@@ -1,5 +1,6 @@
 #include "MailMessage.h"
 
+#include "GObjectPtr.h"
 #include "Utf.h"
 
 #include <gmime/gmime.h>
@@ -10,16 +11,6 @@
 
 namespace MailMessage {
 namespace {
-
-struct ObjectDeleter {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <class T>
-using Ref = std::unique_ptr<T, ObjectDeleter>;
 
 void InitializeOnce()
 {
@@ -55,7 +46,7 @@ std::string DecodedText(GMimePart* part)
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return {};
-    Ref<GMimeStream> stream(g_mime_stream_mem_new());
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, stream.get()) < 0)
         return {};
     GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
@@ -66,23 +57,17 @@ std::string DecodedText(GMimePart* part)
         const char* name = g_mime_charset_iconv_name(charset);
         gsize written = 0;
         GError* error = nullptr;
-        if (gchar* converted = g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name,
-                                                       "\xEF\xBF\xBD", nullptr, &written, &error)) {
-            std::string text(converted, written);
-            g_free(converted);
-            return text;
-        }
+        if (const GCharPtr converted{g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                                                             name, "\xEF\xBF\xBD", nullptr, &written, &error)})
+            return std::string(converted.get(), written);
         g_clear_error(&error);
     }
     if (Utf::IsValidUtf8(bytes))
         return bytes;
     gsize written = 0;
-    if (gchar* converted = g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "CP1252",
-                                                   "\xEF\xBF\xBD", nullptr, &written, nullptr)) {
-        std::string text(converted, written);
-        g_free(converted);
-        return text;
-    }
+    if (const GCharPtr converted{g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                                                         "CP1252", "\xEF\xBF\xBD", nullptr, &written, nullptr)})
+        return std::string(converted.get(), written);
     return Utf::ToUtf8(Utf::ToUtf16(bytes));
 }
 
@@ -114,10 +99,10 @@ TContent Parse(std::string_view message)
 {
     InitializeOnce();
     TContent content;
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
-    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    Ref<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    GObjectPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!parsed)
         return content;
     GMimeMessage* msg = parsed.get();

@@ -128,27 +128,6 @@ bool IsLeadByte(int codePage, unsigned char byte)
     return byte >= 0x81 && byte <= 0xFE;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // 8-bit text of a Windows code page to UTF-8; bytes the code page lacks become U+FFFD.
 class CodePageDecoder {
 public:
@@ -165,7 +144,7 @@ public:
         GIConv conv = Converter(codePage);
         if (conv == reinterpret_cast<GIConv>(-1)) {
             for (const char c : bytes)
-                AppendCodePoint(out, static_cast<unsigned char>(c)); // ISO-8859-1
+                Utf::AppendUtf8(out, static_cast<unsigned char>(c)); // ISO-8859-1
             return out;
         }
         g_iconv(conv, nullptr, nullptr, nullptr, nullptr);
@@ -182,7 +161,7 @@ public:
                 if (errno == E2BIG)
                     continue;
                 // An invalid or cut-short sequence: one replacement character per byte skipped.
-                AppendCodePoint(out, 0xFFFD);
+                Utf::AppendUtf8(out, 0xFFFD);
                 ++in;
                 --inLeft;
                 g_iconv(conv, nullptr, nullptr, nullptr, nullptr);
@@ -419,12 +398,14 @@ public:
         if (!m_Cell.empty() || !m_RowCells.empty())
             EndRow();
         CloseTable();
-        std::string html = "<html><head><style type=\"text/css\">\nbody { font-family: '" +
-                           CssFontName(m_Options.DefaultFontName) + "'; font-size: " +
-                           std::to_string(m_Options.DefaultFontSize) + "pt; }\n</style></head><body>\n";
+        // The default font stays on the converted block: a style sheet for the body would restyle
+        // every page the note is shown in (reports gather many notes in one page).
+        std::string html = "<html><head></head><body>\n<div style=\"font-family:'" +
+                           CssFontName(m_Options.DefaultFontName) + "'; font-size:" +
+                           std::to_string(m_Options.DefaultFontSize) + "pt;\">\n";
         html.reserve(html.size() + m_Body.size() + 32);
         html += m_Body;
-        html += "</body></html>\n";
+        html += "</div></body></html>\n";
         return html;
     }
 
@@ -735,7 +716,7 @@ private:
         FlushPending();
         std::string text;
         if (value > 0xFFFF) {
-            AppendCodePoint(text, static_cast<char32_t>(value));
+            Utf::AppendUtf8(text, static_cast<char32_t>(value));
             Emit(text);
             m_SkipChars = Top().UnicodeSkip;
             return;
@@ -743,19 +724,19 @@ private:
         auto unit = static_cast<char32_t>(value < 0 ? value + 65536 : value) & 0xFFFF;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (m_HighSurrogate)
-                AppendCodePoint(text, 0xFFFD);
+                Utf::AppendUtf8(text, 0xFFFD);
             m_HighSurrogate = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             if (m_HighSurrogate)
-                AppendCodePoint(text, 0x10000 + ((m_HighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+                Utf::AppendUtf8(text, 0x10000 + ((m_HighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
             else
-                AppendCodePoint(text, 0xFFFD);
+                Utf::AppendUtf8(text, 0xFFFD);
             m_HighSurrogate = 0;
         } else {
             if (m_HighSurrogate)
-                AppendCodePoint(text, 0xFFFD);
+                Utf::AppendUtf8(text, 0xFFFD);
             m_HighSurrogate = 0;
-            AppendCodePoint(text, unit);
+            Utf::AppendUtf8(text, unit);
         }
         if (!text.empty())
             Emit(text);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DataObject.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// What the drop target makes of the data of a drop, of the clipboard or of a file, without a
+// window: the richest format offered (an e-mail message, an HTML fragment, rich text, a link, a
+// bookmark, plain text) becomes one HTML text, with a source address, a title and whether the text
+// is HTML. The outputs keep the result of the last fetch until the next one.
+class TDropData {
+public:
+    virtual ~TDropData() = default;
+
+    const std::u16string& HTML() const { return m_HTML; }
+    // Owners that have passed a drop on clear the content themselves.
+    void SetHTML(std::u16string html) { m_HTML = std::move(html); }
+    // The source address; after rich text, the folder holding its pictures (ending in "/").
+    const std::u16string& URL() const { return m_URL; }
+    // Set only from an e-mail message: its subject.
+    const std::u16string& Title() const { return m_Title; }
+    // False after a bookmark, whose data is kept as text.
+    bool IsHTML() const { return m_IsHTML; }
+
+    // True when the data object offers any accepted format.
+    bool CheckValidFormats(TDataObject& dataObject);
+    // Fetches and converts; true when HTML is usable.
+    bool GetDataFromDataObject(TDataObject& dataObject);
+
+    // The same on a file, as if it had been dropped: ".eml" is an e-mail message, ".rtf" rich text,
+    // ".html"/".htm" HTML and ".txt" text.
+    bool GetDataFromFile(const std::filesystem::path& file);
+
+    // The fragment of "HTML Format" data (with its description header, or plain HTML used whole);
+    // sets URL from "SourceURL:".
+    std::u16string GetHTMLSelection(std::string_view data);
+
+    // Convert the rich text or e-mail message fetched last (the bytes behind HTML) into HTML.
+    bool ConvertRTFToHTML();
+    bool ProccessRFC822();
+
+private:
+    enum class Fetch { NotOffered, Delivered, WrongMedium };
+    Fetch FetchFormat(TDataObject& dataObject, std::string_view format, std::string& data, bool zeroTerminated = true);
+    bool TryLink(TDataObject& dataObject, const std::string& url, bool& stop);
+    void SetURL(std::string_view utf8);
+
+    std::u16string m_HTML;
+    std::u16string m_URL;
+    std::u16string m_Title;
+    bool m_IsHTML = false;
+    // The bytes of the e-mail message or rich text being converted: converting them from HTML again
+    // would lose bytes that are no UTF-8 (8-bit message bodies in other charsets).
+    std::string m_Source;
+};

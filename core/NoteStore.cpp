@@ -1,0 +1,110 @@
+#include "NoteStore.h"
+
+#include "ReportUtilsFileNames.h"
+#include "ReportUtilsText.h"
+#include "TextUtil.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path with its links resolved as far as it exists, the rest taken lexically.
+bool Resolve(const fs::path& path, fs::path& resolved)
+{
+    std::error_code error;
+    resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    resolved = resolved.lexically_normal();
+    return true;
+}
+
+} // namespace
+
+NoteStore::NoteStore(std::string root) : m_root(WithTrailingSlash(std::move(root))) {}
+
+std::string NoteStore::FolderPath(const std::string& folder) const
+{
+    return m_root + folder + "/";
+}
+
+std::string NoteStore::NotePath(const std::string& folder, const std::string& title) const
+{
+    return NoteFile(FolderPath(folder), title);
+}
+
+bool NoteStore::ContainsFolder(const std::string& folder) const
+{
+    if (folder.empty() || folder.front() == '/')
+        return false;
+    for (const auto& part : fs::path(folder))
+        if (part == ".." || part == ".")
+            return false;
+    return StaysInside(m_root + folder, m_root);
+}
+
+std::string NoteStore::WithTrailingSlash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+std::string NoteStore::NoteFile(const std::string& folderPath, const std::string& name)
+{
+    return folderPath + name + std::string(NoteExtension);
+}
+
+std::string NoteStore::CompanionName(const std::string& name)
+{
+    return name + std::string(CompanionExtension);
+}
+
+fs::path NoteStore::CompanionFolder(const fs::path& notePath)
+{
+    return notePath.parent_path() / CompanionName(notePath.stem().string());
+}
+
+bool NoteStore::IsCompanionFolderName(std::string_view name)
+{
+    if (name.size() <= CompanionExtension.size())
+        return false;
+    const auto tail = name.substr(name.size() - CompanionExtension.size());
+    return std::equal(tail.begin(), tail.end(), CompanionExtension.begin(),
+                      [](char a, char b) { return TextUtil::AsciiLower(a) == b; });
+}
+
+std::string NoteStore::NoteName(const std::string& title)
+{
+    std::string name = ReportUtils::MakeValidFileName(title);
+    for (char& c : name) {
+        if (c != '.')
+            break;
+        c = '_';
+    }
+    if (name.size() > MaxNoteNameBytes) {
+        std::size_t cut = MaxNoteNameBytes;
+        // Back to the first byte of the character that would be cut in half.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name = std::string(ReportUtils::Trim(name.substr(0, cut)));
+    }
+    return name;
+}
+
+bool NoteStore::StaysInside(const fs::path& path, const fs::path& folder, Containment containment)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    fs::path inner, outer;
+    if (!Resolve(path, inner) || !Resolve(folder, outer))
+        return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    if (relative.empty() || *relative.begin() == "..")
+        return false;
+    if (relative == ".")
+        return containment == Containment::BelowOrAt;
+    return true;
+}
