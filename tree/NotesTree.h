@@ -246,9 +246,6 @@ private:
     bool m_selectionSetsDefFolder = true;
 };
 
-// Store-relative path helpers of the tree.
-// True when path lies inside folder (both absolute; symbolic links resolved as far as they exist).
-bool StaysInside(const std::string& path, const std::string& folder);
 // Rewrites the companion-folder references of a note's HTML from oldName.files to newName.files
 // (plain and percent-encoded, "/" and "\" after the folder name). Returns the count rewritten.
 std::size_t RewriteCompanionReferences(std::string& html, const std::string& oldName, const std::string& newName);
