@@ -292,7 +292,7 @@ std::string WebKitDocument::QueryCommandValue(const std::string& command)
         value = EvaluateString(std::string("var command = '") + (fontName ? "fontname" : "fontsize") + "';" +
                                EffectiveFontScript)
                     .value_or("");
-    return fontName ? SettingsFamily(m_view, value) : value;
+    return fontName ? SettingsFamily(m_view.get(), value) : value;
 }
 
 bool WebKitDocument::QueryCommandSupported(const std::string& command)
