@@ -40,7 +40,7 @@ struct DirEntry {
 
 std::string CaseKey(const std::string& text)
 {
-    return TextUtil::AsciiLower(text);
+    return AsciiLower(text);
 }
 
 // The entries of one directory in name order (without regard to case first), "." and ".." left out.

@@ -21,7 +21,7 @@ ScriptState& Script()
     return state;
 }
 
-// Set before main by the GTK dialog when the program links it.
+// Set by the GTK start-up (Ui::InitGtk).
 MessageBoxDialog::Show g_dialog = nullptr;
 
 int Headless(const std::string& text, const std::string& caption, unsigned flags)

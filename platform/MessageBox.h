@@ -11,7 +11,7 @@ typedef struct _GtkWindow GtkWindow;
 // MessageBox(owner, text, caption, flags). It runs a modal Gtk::MessageDialog (transient for owner
 // when one is given) and returns the ID* value of the button pressed. Closing the box counts as
 // Cancel when it has one and as OK for a lone OK; boxes without either cannot be closed that way.
-// Without a display, or in a program that does not link the dialog (MessageBoxDialog.h), it writes
+// Without a display, or before the program has brought GTK up (Ui::InitGtk, MessageBoxDialog.h), it writes
 // the box to stderr and returns its default button.
 
 // Buttons.

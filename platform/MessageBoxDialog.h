@@ -5,12 +5,11 @@
 #include <string>
 
 // Where the GTK dialog joins MessageBox. The platform layer carries no GTK, so that programs without
-// windows (the command line) start without loading it; a program that can show windows links the
-// dialog (vellumry_messagebox_gtk, which vellumry_ui brings along), and the dialog registers itself
-// here before main runs. Without it, every box is answered as without a display.
+// windows (the command line) start without loading it; the GTK start-up (Ui::InitGtk) registers the
+// dialog here. Until then, every box is answered as without a display.
 namespace MessageBoxDialog {
 
-// Shows the box and returns the ID* value of the button pressed; 0 when no display can be opened.
+// Shows the box and returns the ID* value of the button pressed; 0 when it could not be shown.
 using Show = int (*)(GtkWindow* owner, const std::string& text, const std::string& caption, unsigned flags);
 
 void Register(Show show);

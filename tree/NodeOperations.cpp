@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "DebugM.h"
 #include "MessageBox.h"
+#include "NoteStore.h"
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtilsStore.h"
@@ -24,15 +25,6 @@ using namespace ReportUtils;
 namespace NotesTree {
 
 namespace {
-constexpr std::string_view CompanionSuffix = ".files";
-
-bool EndsWithCompanionSuffix(const std::string& name)
-{
-    if (name.size() < CompanionSuffix.size() + 1)
-        return false;
-    return strcasecmp(name.c_str() + name.size() - CompanionSuffix.size(), ".files") == 0;
-}
-
 // Why a folder name typed by the user cannot be used as it stands; empty when it can.
 std::string FolderNameProblem(const std::string& name)
 {
@@ -42,7 +34,7 @@ std::string FolderNameProblem(const std::string& name)
         return "\"" + name + "\" is not a folder name";
     if (name.front() == '.')
         return "a name beginning with \".\" would hide the folder";
-    if (EndsWithCompanionSuffix(name))
+    if (NoteStore::IsCompanionFolderName(name))
         return "a name ending in \".files\" is kept for a note's pictures";
     return {};
 }
@@ -120,23 +112,6 @@ std::vector<std::string> Characters(const std::string& text)
 }
 } // namespace
 
-bool StaysInside(const std::string& path, const std::string& folder)
-{
-    try {
-        if (path.empty() || folder.empty())
-            return false;
-        const fs::path inner = fs::weakly_canonical(fs::path(path));
-        const fs::path outer = fs::weakly_canonical(fs::path(folder));
-        const fs::path relative = inner.lexically_relative(outer);
-        if (relative.empty() || relative == ".")
-            return false;
-        return *relative.begin() != "..";
-    } catch (...) {
-        DebugM::Log("TfrmMain.StaysInside");
-        return false;
-    }
-}
-
 std::size_t RewriteCompanionReferences(std::string& html, const std::string& oldName, const std::string& newName)
 {
     std::size_t count = 0;
@@ -145,8 +120,8 @@ std::size_t RewriteCompanionReferences(std::string& html, const std::string& old
         forms.emplace_back(PercentEncoded(oldName), PercentEncoded(newName));
     for (const auto& [from, to] : forms) {
         for (const char* separator : {"/", "\\"}) {
-            const std::string pattern = from + std::string(CompanionSuffix) + separator;
-            const std::string replacement = to + std::string(CompanionSuffix) + separator;
+            const std::string pattern = from + std::string(NoteStore::CompanionExtension) + separator;
+            const std::string replacement = to + std::string(NoteStore::CompanionExtension) + separator;
             std::string out;
             std::size_t done = 0;
             for (std::size_t at = html.find(pattern); at != std::string::npos; at = html.find(pattern, at + 1)) {
@@ -210,7 +185,7 @@ bool TNotesTree::DoADdNewFolder(const std::string& title, bool addFromCurrent)
             return false;
         while (!chosen.empty() && chosen.back() == '/')
             chosen.pop_back();
-        if (chosen.empty() || !StaysInside(Store() + chosen, Store()))
+        if (chosen.empty() || !NoteStore::StaysInside(Store() + chosen, Store()))
             throw std::runtime_error("the folder manager chose a folder outside the store");
         m_options.Load();
         m_options.DefFolder = chosen;
@@ -244,7 +219,7 @@ OpResult TNotesTree::MakeFolder(const std::string& path)
         const std::string dir = Store() + relative;
         if (!IsDirectory(Store()))
             return OpResult::Refused("the store folder \"" + Store() + "\" does not exist");
-        if (!StaysInside(dir, Store()))
+        if (!NoteStore::StaysInside(dir, Store()))
             return OpResult::Refused("\"" + relative + "\" lies outside the store");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(dir, ec)))
@@ -288,7 +263,7 @@ OpResult TNotesTree::RenameFolder(NodeId node, const std::string& text)
         const std::string parentDir = Store() + (parentPath.empty() ? "" : parentPath + "/");
         const std::string target = FindUnusedDirName(parentDir + valid, "-");
         const std::string source = parentDir + n->data.Name;
-        if (target.empty() || !StaysInside(target, Store()) || !StaysInside(source, Store()))
+        if (target.empty() || !NoteStore::StaysInside(target, Store()) || !NoteStore::StaysInside(source, Store()))
             return OpResult::Refused("the new name leaves the store");
         std::string why;
         if (!MoveEntry(source, target, why))
@@ -318,7 +293,7 @@ OpResult TNotesTree::Delete(NodeId node, bool assumeYes)
         const TMyNode* record = Record(node);
         if (!record)
             return OpResult::Refused("nothing to delete");
-        if (!StaysInside(NodeFile(node), Store()))
+        if (!NoteStore::StaysInside(NodeFile(node), Store()))
             return OpResult::Refused("\"" + NodeFile(node) + "\" lies outside the store");
         if (record->IsFolder) {
             if (!DoDeleteFolder(m_options.ConfirmDelFolder && !assumeYes, Store(), GetNodePath(node)))
@@ -342,7 +317,8 @@ OpResult TNotesTree::Delete(NodeId node, bool assumeYes)
         if (!record->IsFolder && fs::exists(NodeFile(node))) {
             // The file goes last: a note whose pictures could not all be removed stays a note.
             const std::string base = FolderDir(Parent(node)) + record->Name;
-            if (IsDirectory(base + ".files") && !DeleteDir(base + ".files/"))
+            if (IsDirectory(FolderDir(Parent(node)) + NoteStore::CompanionName(record->Name)) &&
+                !DeleteDir(FolderDir(Parent(node)) + NoteStore::CompanionName(record->Name) + "/"))
                 return OpResult::Refused("the pictures of the note could not be deleted");
             std::error_code ec;
             if (!fs::remove(base + ".html", ec))
@@ -468,7 +444,8 @@ bool TNotesTree::MoveFolderFiles(NodeId self, NodeId target, std::string& why)
     const std::string targetPath = GetNodePath(target);
     const std::string destination =
         FindUnusedDirName(Store() + (targetPath.empty() ? "" : targetPath + "/") + node.data.Name, "-");
-    if (!StaysInside(source, Store()) || destination.empty() || !StaysInside(destination, Store())) {
+    if (!NoteStore::StaysInside(source, Store()) || destination.empty() ||
+        !NoteStore::StaysInside(destination, Store())) {
         why = "the move would leave the store";
         return false;
     }
@@ -498,18 +475,19 @@ bool TNotesTree::MoveNoteFiles(NodeId self, NodeId target, std::string& why)
         why = "the note's file \"" + sourceFile + "\" is missing";
         return false;
     }
-    const std::string companion = sourceFolder + name + std::string(CompanionSuffix);
+    const std::string companion = sourceFolder + name + std::string(NoteStore::CompanionExtension);
     const bool hasCompanion = IsDirectory(companion);
     // A free name for the file and, when the note has pictures, for their folder too.
     std::string newName = name;
-    for (int i = 1; fs::exists(fs::symlink_status(targetFolder + newName + ".html", ec)) ||
-                    (hasCompanion && fs::exists(fs::symlink_status(targetFolder + newName + ".files", ec)));
+    for (int i = 1;
+         fs::exists(fs::symlink_status(targetFolder + newName + ".html", ec)) ||
+         (hasCompanion && fs::exists(fs::symlink_status(targetFolder + NoteStore::CompanionName(newName), ec)));
          ++i)
         newName = name + "-" + std::to_string(i);
     const std::string targetFile = targetFolder + newName + ".html";
-    const std::string targetCompanion = targetFolder + newName + std::string(CompanionSuffix);
-    if (!StaysInside(sourceFile, Store()) || !StaysInside(targetFile, Store()) ||
-        (hasCompanion && !StaysInside(targetCompanion, Store()))) {
+    const std::string targetCompanion = targetFolder + newName + std::string(NoteStore::CompanionExtension);
+    if (!NoteStore::StaysInside(sourceFile, Store()) || !NoteStore::StaysInside(targetFile, Store()) ||
+        (hasCompanion && !NoteStore::StaysInside(targetCompanion, Store()))) {
         why = "the move would leave the store";
         return false;
     }

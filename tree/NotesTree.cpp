@@ -3,6 +3,7 @@
 #include "DebugM.h"
 #include "HtmlText.h"
 #include "IndexPictures.h"
+#include "NoteStore.h"
 #include "RegionalFormats.h"
 #include "Registry.h"
 #include "RepMakerOptions.h"
@@ -110,10 +111,7 @@ void TNotesTree::SetFocused(NodeId node)
 
 std::string TNotesTree::Store() const
 {
-    std::string store = m_options.FolderToStore;
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    return store;
+    return NoteStore::WithTrailingSlash(m_options.FolderToStore);
 }
 
 std::string TNotesTree::FolderDir(NodeId folder) const
@@ -383,7 +381,7 @@ void TNotesTree::Select(NodeId node)
 {
     SetFocused(node);
     const TMyNode* record = Record(node);
-    if (!record || !record->IsFolder)
+    if (!record || !record->IsFolder || !m_selectionSetsDefFolder)
         return;
     const std::string path = GetNodePath(node);
     if (path != m_options.DefFolder) {
@@ -466,7 +464,7 @@ NodeId TNotesTree::FindNode(const std::string& path)
         relative.erase(0, 1);
     if (relative.empty())
         return RootNode;
-    if (!StaysInside(Store() + relative, Store()))
+    if (!NoteStore::StaysInside(Store() + relative, Store()))
         return NoNode;
     if (m_nodes.size() == 1)
         LoadTree(false);
@@ -565,7 +563,7 @@ bool TNotesTree::LoadRecentFolders()
         const std::vector<std::string> list = SplitLines(reg.ReadString("Folders"));
         m_recent.clear();
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (it->empty() || !StaysInside(Store() + *it, Store()) || !IsDirectory(Store() + *it))
+            if (it->empty() || !NoteStore::StaysInside(Store() + *it, Store()) || !IsDirectory(Store() + *it))
                 continue;
             m_recent.push_back({GetLasDirNameInPath(*it + "/"), *it});
         }
@@ -578,7 +576,7 @@ bool TNotesTree::LoadRecentFolders()
 
 bool TNotesTree::RecentFolderClick(const std::string& path)
 {
-    if (!path.empty() && StaysInside(Store() + path, Store()) && IsDirectory(Store() + path)) {
+    if (!path.empty() && NoteStore::StaysInside(Store() + path, Store()) && IsDirectory(Store() + path)) {
         m_options.DefFolder = path;
         m_options.Save();
         FindDefFolder(true);

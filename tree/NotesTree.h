@@ -109,6 +109,9 @@ public:
     // The panel gives a note found without an info block its block when it reads it; a script's
     // tree leaves such notes as they are and shows them by their file name.
     void SetWritesMissingBlocks(bool writes) { m_writesMissingBlocks = writes; }
+    // In the panel the folder last selected becomes DefFolder, where the next capture goes; a
+    // script's tree has no selection of the user's to remember.
+    void SetSelectionSetsDefFolder(bool sets) { m_selectionSetsDefFolder = sets; }
 
     // --- reading and showing (the tree's own events)
 
@@ -240,11 +243,9 @@ private:
     std::vector<RecentFolderItem> m_recent;
     std::string m_lastRefusal;
     bool m_writesMissingBlocks = true;
+    bool m_selectionSetsDefFolder = true;
 };
 
-// Store-relative path helpers of the tree.
-// True when path lies inside folder (both absolute; symbolic links resolved as far as they exist).
-bool StaysInside(const std::string& path, const std::string& folder);
 // Rewrites the companion-folder references of a note's HTML from oldName.files to newName.files
 // (plain and percent-encoded, "/" and "\" after the folder name). Returns the count rewritten.
 std::size_t RewriteCompanionReferences(std::string& html, const std::string& oldName, const std::string& newName);

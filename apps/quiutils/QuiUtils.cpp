@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "RepMakerOptions.h"
 #include "ReportUtilsIE5.h"
+#include "Ui.h"
 #include "UserFolders.h"
 #include "ZelnotesLib_TLB.h"
 #include "TextUtil.h"
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace QuiUtils {
 namespace {
+// GTK comes up only for a box: the commands themselves need no window.
+void ErrorBox(const char* text)
+{
+    Ui::InitGtk();
+    MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
 void Require(bool done, const char* what)
 {
     if (!done)
@@ -85,7 +93,7 @@ bool Install()
         return true;
     } catch (...) {
         DebugM::Log("quiutils.Install");
-        MessageBox(nullptr, "Vellumry installation error!", "Error", MB_OK | MB_ICONERROR);
+        ErrorBox("Vellumry installation error!");
         return false;
     }
 }
@@ -99,7 +107,7 @@ bool Uninstall()
         return true;
     } catch (...) {
         DebugM::Log("quiutils.Uninstall");
-        MessageBox(nullptr, "Vellumry uninstallation error!", "Error", MB_OK | MB_ICONERROR);
+        ErrorBox("Vellumry uninstallation error!");
         return false;
     }
 }
@@ -126,7 +134,7 @@ int Run(const std::string& argument)
     }
     if (command == "/convertbeta")
         return 0;
-    MessageBox(nullptr, "Unknown parameter", "Error", MB_OK | MB_ICONERROR);
+    ErrorBox("Unknown parameter");
     return 1;
 }
 

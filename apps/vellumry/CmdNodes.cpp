@@ -59,6 +59,7 @@ int MakeDir(const std::vector<std::string>& args)
         return rc;
     TNotesTree tree(Options());
     tree.SetWritesMissingBlocks(false);
+    tree.SetSelectionSetsDefFolder(false);
     const auto result = tree.MakeFolder(StoreRelative(args[0]));
     if (!result)
         return Refuse("mkdir", result.reason);
@@ -75,6 +76,7 @@ int Rename(const std::vector<std::string>& args)
         return rc;
     TNotesTree tree(Options());
     tree.SetWritesMissingBlocks(false);
+    tree.SetSelectionSetsDefFolder(false);
     const NodeId node = FindOrRefuse(tree, "rename", args[0], rc);
     if (node == NotesTree::NoNode)
         return rc;
@@ -94,6 +96,7 @@ int Move(const std::vector<std::string>& args)
         return rc;
     TNotesTree tree(Options());
     tree.SetWritesMissingBlocks(false);
+    tree.SetSelectionSetsDefFolder(false);
     const NodeId node = FindOrRefuse(tree, "move", args[0], rc);
     if (node == NotesTree::NoNode)
         return rc;
@@ -131,6 +134,7 @@ int Delete(const std::vector<std::string>& args)
         return rc;
     TNotesTree tree(Options());
     tree.SetWritesMissingBlocks(false);
+    tree.SetSelectionSetsDefFolder(false);
     const NodeId node = FindOrRefuse(tree, "delete", paths[0], rc);
     if (node == NotesTree::NoNode)
         return rc;

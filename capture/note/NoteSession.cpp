@@ -166,7 +166,9 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
         if (values.NewNote)
             session.ProposeTitle(rendered->BodyInnerText());
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
-        // The proposal goes into the page's title as well.
+        // The proposal goes into the page's title as well. One parsed page at a time: a large page's
+        // tree is many times its size.
+        rendered.reset();
         rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
         NoteSaveProgress quiet;
         const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);

@@ -1,5 +1,7 @@
 #include "HtmlBounds.h"
 
+#include "TextUtil.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -18,11 +20,6 @@ bool IsSpace(char c)
 bool IsAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool In(std::string_view name, std::initializer_list<std::string_view> names)
@@ -180,7 +177,7 @@ private:
     std::size_t ReadName(std::size_t at, std::string& name)
     {
         while (at < m_page.size() && !IsSpace(m_page[at]) && m_page[at] != '/' && m_page[at] != '>')
-            name += Lower(m_page[at++]);
+            name += TextUtil::AsciiLower(m_page[at++]);
         return at;
     }
 
@@ -230,9 +227,9 @@ private:
             }
             const std::size_t start = at;
             std::string attribute;
-            attribute += Lower(m_page[at++]); // a first "=" belongs to the name
+            attribute += TextUtil::AsciiLower(m_page[at++]); // a first "=" belongs to the name
             while (at < size && !IsSpace(m_page[at]) && m_page[at] != '/' && m_page[at] != '>' && m_page[at] != '=')
-                attribute += Lower(m_page[at++]);
+                attribute += TextUtil::AsciiLower(m_page[at++]);
             std::size_t valueEnd = at;
             std::size_t look = at;
             while (look < size && IsSpace(m_page[look]))
@@ -277,7 +274,7 @@ private:
         for (std::size_t at = m_page.find("</", from); at != std::string_view::npos; at = m_page.find("</", at + 2)) {
             bool same = at + 2 + name.size() <= m_page.size();
             for (std::size_t i = 0; same && i < name.size(); ++i)
-                same = Lower(m_page[at + 2 + i]) == name[i];
+                same = TextUtil::AsciiLower(m_page[at + 2 + i]) == name[i];
             if (!same)
                 continue;
             const std::size_t after = at + 2 + name.size();

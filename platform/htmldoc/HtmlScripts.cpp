@@ -2,6 +2,7 @@
 
 #include "GumboTree.h"
 #include "HtmlBounds.h"
+#include "TextUtil.h"
 
 #include <gumbo.h>
 
@@ -12,17 +13,12 @@
 namespace HtmlScripts {
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != prefix[i])
+        if (TextUtil::AsciiLower(text[i]) != prefix[i])
             return false;
     return true;
 }
@@ -30,7 +26,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 bool ContainsNoCase(std::string_view text, std::string_view word)
 {
     for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
-        if (Lower(text[at]) == word[0] && StartsWithNoCase(text.substr(at), word))
+        if (TextUtil::AsciiLower(text[at]) == word[0] && StartsWithNoCase(text.substr(at), word))
             return true;
     return false;
 }
@@ -49,7 +45,7 @@ std::string SchemeOf(std::string_view value)
             continue;
         if (c == ':')
             return scheme;
-        scheme += Lower(c);
+        scheme += TextUtil::AsciiLower(c);
     }
     return {};
 }

@@ -1,5 +1,8 @@
 #include "Ui.h"
 
+#include "MessageBoxDialog.h"
+#include "MessageBoxGtk.h"
+
 #include <gtkmm/main.h>
 
 namespace Ui {
@@ -9,6 +12,8 @@ bool InitGtk()
     if (!gtk_init_check(nullptr, nullptr))
         return false;
     Gtk::Main::init_gtkmm_internals();
+    // From now on message boxes are real dialogs.
+    MessageBoxDialog::Register(ShowMessageBoxDialog);
     return true;
 }
 

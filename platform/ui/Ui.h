@@ -3,8 +3,9 @@
 // The process-wide side of the GUI: bringing GTK up and letting a long operation keep its windows alive.
 namespace Ui {
 
-// Brings GTK up when nobody in this process has (a library loaded by a host that does not use GTK).
-// False without a display; then no window can open. Call on the main thread.
+// The one GTK start-up of the system: brings GTK up when nobody in this process has (a library loaded
+// by a host that does not use GTK), and makes message boxes real dialogs. False without a display;
+// then no window can open and message boxes answer as without one. Call on the main thread.
 bool InitGtk();
 
 // Dispatches what is pending in the main context without waiting for more, then sleeps sleepMs

@@ -124,7 +124,7 @@ TEST_F(DropTargetTest, FormatsAreTakenInTheirOrder)
 {
     const struct {
         const char* what;
-        std::vector<std::pair<ClipFormat, std::string>> offers;
+        std::vector<std::pair<std::string_view, std::string>> offers;
         std::string html;
         bool isHtml;
         const char* url;   // checked where given

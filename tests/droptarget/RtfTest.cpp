@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <filesystem>
 
@@ -196,9 +195,9 @@ struct BadCase {
 
 class RtfBadInputTest : public RtfDropTest, public ::testing::WithParamInterface<BadCase> {};
 
-TEST_P(RtfBadInputTest, GivesFalseOrPartialContentQuickly)
+// A hang is caught by the test's time-out in ctest; nothing here measures time.
+TEST_P(RtfBadInputTest, GivesFalseOrPartialContent)
 {
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Convert(GetParam().rtf()), GetParam().converted);
     if (GetParam().converted) {
         EXPECT_NE(Html().find(GetParam().piece), std::string::npos) << Html().substr(0, 2000);
@@ -206,8 +205,6 @@ TEST_P(RtfBadInputTest, GivesFalseOrPartialContentQuickly)
     } else {
         EXPECT_TRUE(target.HTML().empty() || !target.IsHTML());
     }
-    // A bound against hangs, far above the real time, not a speed target.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 std::string Repeat(const std::string& piece, std::size_t count)

@@ -25,7 +25,7 @@ class AddCommandSave : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path root = TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const fs::path root = TestEnvironment::TestDir();
         store = root / "store";
         fs::create_directories(root / "home");
         fs::create_directories(store);
@@ -33,11 +33,6 @@ protected:
         ::setenv("VELLUMRY_REGISTRY", (root / "registry.sqlite").c_str(), 1);
         const auto set = RunCommand(Vellumry() + " settings --set " + ShellQuoted("FolderToStore=" + store.string()));
         ASSERT_EQ(set.status, 0);
-    }
-    void TearDown() override
-    {
-        ::setenv("HOME", (TestEnvironment::Root() / "home").c_str(), 1);
-        ::setenv("VELLUMRY_REGISTRY", (TestEnvironment::Root() / "config/registry.sqlite").c_str(), 1);
     }
 
     // The notes (".html") in a folder of the store, by name.

@@ -27,16 +27,11 @@ class AddCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path root = TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const fs::path root = TestEnvironment::TestDir();
         fs::create_directories(root / "home/Documents");
         ::setenv("HOME", (root / "home").c_str(), 1);
         ::setenv("VELLUMRY_REGISTRY", (root / "registry.sqlite").c_str(), 1);
         m_root = root;
-    }
-    void TearDown() override
-    {
-        ::setenv("HOME", (TestEnvironment::Root() / "home").c_str(), 1);
-        ::setenv("VELLUMRY_REGISTRY", (TestEnvironment::Root() / "config/registry.sqlite").c_str(), 1);
     }
     std::string Store() const { return (m_root / "home/Documents/My Notes").string(); }
 
@@ -50,7 +45,8 @@ TEST_F(AddCommand, SavesAPageWithItsImagesAndInfoBlock)
     ASSERT_TRUE(server.Available());
     const fs::path page = TestEnvironment::Root() / "page.html";
     TestEnvironment::WriteFile(page, "<html><head><title>Bird migration</title></head><body><h1>Birds</h1>"
-                                     "<img src=\"" + server.Url("/file/swallow.jpg") + "\"></body></html>");
+                                     "<img src=\"" +
+                                         server.Url("/file/swallow.jpg") + "\"></body></html>");
     const CommandRun run = Vellumry("add --folder Nature/Birds --comments 'seen in May' " + ShellQuoted(page.string()));
     ASSERT_EQ(run.status, 0);
     const std::string note = Store() + "/Nature/Birds/Bird migration.html";
@@ -95,7 +91,8 @@ TEST_F(AddCommand, TextAndCharsetsAreKept)
     TestEnvironment::WriteFile(cyrillic, "<meta charset=windows-1251><title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title>"
                                          "<p>\xD2\xE5\xEA\xF1\xF2</p>");
     ASSERT_EQ(Vellumry("add --mode 0 " + ShellQuoted(cyrillic.string())).status, 0);
-    const std::string saved = TestEnvironment::ReadFile(Store() + "/About music/\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8.html");
+    const std::string saved = TestEnvironment::ReadFile(
+        Store() + "/About music/\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8.html");
     EXPECT_NE(saved.find("CHARSET=windows-1251"), std::string::npos);
     EXPECT_NE(saved.find("<p>\xD2\xE5\xEA\xF1\xF2</p>"), std::string::npos);
 }
@@ -104,13 +101,39 @@ TEST_F(AddCommand, BadInputIsRefusedAndWritesNothing)
 {
     const fs::path page = TestEnvironment::Root() / "p.html";
     TestEnvironment::WriteFile(page, "<p>x</p>");
-    for (const std::string& args : std::vector<std::string>{std::string("add"), "add --mode 7 " + page.string(), "add --folder ../out " + page.string(),
-                                   "add --folder /etc " + page.string(), std::string("add /no/such/file.html"),
-                                   std::string("add http://127.0.0.1:1/refused.html"), std::string("add --title")}) {
+    for (const std::string& args : std::vector<std::string>{
+             std::string("add"), "add --mode 7 " + page.string(), "add --folder ../out " + page.string(),
+             "add --folder /etc " + page.string(), std::string("add /no/such/file.html"),
+             std::string("add http://127.0.0.1:1/refused.html"), std::string("add --title")}) {
         EXPECT_EQ(Vellumry(args).status, 2) << args;
     }
     EXPECT_FALSE(fs::exists(TestEnvironment::Root() / "out"));
     EXPECT_FALSE(fs::exists(Store() + "/About music/p.html"));
+}
+
+TEST_F(AddCommand, TitlesBecomeVisibleNamesThatFitTheFileSystem)
+{
+    const fs::path page = TestEnvironment::Root() / "p.html";
+    TestEnvironment::WriteFile(page, "<p>x</p>");
+    std::string cjk;
+    for (int i = 0; i < 90; ++i)
+        cjk += "\xE6\xBC\xA2"; // 90 CJK characters, 270 bytes
+    struct Case {
+        std::string title;
+        std::string name;
+    };
+    for (const Case& c : {Case{".NET 8 release notes", "_NET 8 release notes"}, Case{"..", "__"},
+                          Case{cjk, cjk.substr(0, 240)}, Case{cjk, cjk.substr(0, 240) + "-1"}}) {
+        const CommandRun run = Vellumry("add --mode 0 --folder Long --title " + ShellQuoted(c.title) + " " + ShellQuoted(page.string()));
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.out, Store() + "/Long/" + c.name + ".html\n");
+        EXPECT_TRUE(fs::is_regular_file(Store() + "/Long/" + c.name + ".html")) << c.name;
+    }
+    // A folder that leads out of the store through a link is refused like "../out".
+    fs::create_directories(m_root / "elsewhere");
+    fs::create_directory_symlink(m_root / "elsewhere", Store() + "/Escape");
+    EXPECT_EQ(Vellumry("add --folder Escape " + ShellQuoted(page.string())).status, 2);
+    EXPECT_TRUE(fs::is_empty(m_root / "elsewhere"));
 }
 
 TEST_F(AddCommand, FilesTakenAsIfDroppedUseTheDropTarget)

@@ -29,8 +29,7 @@ protected:
         ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         ASSERT_EQ(TestEnvironment::RegisterComLibrary(QUINOTES_LIBRARY), "");
 
-        m_store =
-            (TestEnvironment::Root() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/";
+        m_store = (TestEnvironment::TestDir() / "store").string() + "/";
         fs::create_directories(m_store + "Web");
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));

@@ -37,8 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_store = (TestEnvironment::Root() / test->name()).string() + "/";
+        m_store = (TestEnvironment::TestDir() / "store").string() + "/";
         fs::create_directories(m_store + "Web");
         m_values.FolderToStore = Utf::ToUtf16(m_store);
         m_values.Folder = u"Web";
@@ -405,8 +404,8 @@ TEST_F(NoteDialogTest, PicturesThatNeverArriveDoNotHoldTheNoteBack)
 TEST_F(NoteDialogTest, HelpIndexOpensOurHelpPage)
 {
     // xdg-open is replaced by a script that writes down what it was asked to open.
-    const fs::path bin = TestEnvironment::Root() / "fake-bin";
-    const fs::path opened = TestEnvironment::Root() / "opened.txt";
+    const fs::path bin = TestEnvironment::TestDir() / "fake-bin";
+    const fs::path opened = TestEnvironment::TestDir() / "opened.txt";
     TestEnvironment::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";

@@ -1,6 +1,6 @@
+#include "NoteSaver.h"
 #include "LoopbackServer.h"
 #include "MessageBox.h"
-#include "NoteSaver.h"
 #include "OfflineDocument.h"
 #include "TestEnvironment.h"
 
@@ -14,8 +14,7 @@ class NoteSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_store = (TestEnvironment::Root() / test->name()).string() + "/";
+        m_store = (TestEnvironment::TestDir() / "store").string() + "/";
         fs::create_directories(m_store + "Web");
     }
 
@@ -51,7 +50,9 @@ TEST_F(NoteSaverTest, ImagesAreStoredAndRelinkedWhereverTheyStand)
     const std::string base = server.Url("/pages/article.html");
     const std::string body = R"(<p>Intro <a href="other.html">more</a></p>)"
                              R"(<img src="/file/photo.jpg" alt="relative"> )"
-                             R"(<img src=")" + server.Url("/file/b/photo.jpg") + R"(" alt=absolute>)"
+                             R"(<img src=")" +
+                             server.Url("/file/b/photo.jpg") +
+                             R"(" alt=absolute>)"
                              R"(<img alt="last" src="/file/last.png">)"
                              R"(<input type=image src="/file/button.gif" name=go>)"
                              R"(<img src="/status/404" alt=broken>)"
@@ -138,7 +139,6 @@ TEST_F(NoteSaverTest, AFileThatCannotBeReplacedAsksUntilCancelAndKeepsWhatWasThe
               "Cannot overwrite file\n" + m_store + "Web/Busy.html\nFile is probably used by other applications!");
     EXPECT_EQ(boxes.Boxes()[0].flags, MB_RETRYCANCEL | MB_ICONERROR);
     EXPECT_EQ(Read("Busy.html/keep.txt"), "keep");
-
 }
 
 TEST_F(NoteSaverTest, ASilentSaveGivesUpAtTheFirstFailedReplace)
@@ -174,11 +174,12 @@ TEST_F(NoteSaverTest, ImageNamesStayInsideTheCompanionFolder)
 {
     auto server = LoopbackServer::Http();
     ASSERT_TRUE(server.Available());
-    const std::string body = "<img src=\"" + server.Url("/file/....?size=5") + "\" alt=a>"
-                             "<img src=\"" + server.Url("/file/%2e%2e%2fescape.png?size=6") + "\" alt=b>";
+    const std::string body = "<img src=\"" + server.Url("/file/....?size=5") +
+                             "\" alt=a>"
+                             "<img src=\"" +
+                             server.Url("/file/%2e%2e%2fescape.png?size=6") + "\" alt=b>";
     ASSERT_TRUE(Save(body, Request("Safe", server.Url("/"))).success);
     for (const auto& entry : fs::directory_iterator(m_store + "Web"))
-        EXPECT_TRUE(entry.path().filename() == "Safe.html" || entry.path().filename() == "Safe.files")
-            << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "Safe.html" || entry.path().filename() == "Safe.files") << entry.path();
     EXPECT_EQ(std::distance(fs::directory_iterator(m_store + "Web/Safe.files"), fs::directory_iterator()), 2);
 }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
 {
-    const fs::path file = TestEnvironment::Root() / "note.html";
+    const fs::path file = TestEnvironment::TestDir() / "note.html";
     TestEnvironment::WriteFile(file, "old content that is longer");
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(AtomicFile::Write(file, "new"));
@@ -22,14 +22,14 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    for (const auto& entry : fs::directory_iterator(TestEnvironment::Root()))
+    for (const auto& entry : fs::directory_iterator(TestEnvironment::TestDir()))
         EXPECT_EQ(entry.path().filename().string().rfind(".vellumry-", 0), std::string::npos) << "temporary left";
 }
 
 TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)
 {
     // A non-empty folder in the file's place cannot be replaced, even by root.
-    const fs::path folder = TestEnvironment::Root() / "store";
+    const fs::path folder = TestEnvironment::TestDir() / "store";
     const fs::path target = folder / "note.html";
     TestEnvironment::WriteFile(target / "inside.txt", "precious");
     std::string error;
@@ -41,7 +41,7 @@ TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)
 
 TEST(AtomicFile, NamesAsLongAsTheFileSystemAllows)
 {
-    const fs::path file = TestEnvironment::Root() / (std::string(250, 'n') + ".html");
+    const fs::path file = TestEnvironment::TestDir() / (std::string(250, 'n') + ".html");
     ASSERT_TRUE(AtomicFile::Write(file, "first"));
     ASSERT_TRUE(AtomicFile::Write(file, "second"));
     EXPECT_EQ(TestEnvironment::ReadFile(file), "second");
@@ -49,13 +49,13 @@ TEST(AtomicFile, NamesAsLongAsTheFileSystemAllows)
 
 TEST(AtomicFile, MissingFolderFailsCleanly)
 {
-    EXPECT_FALSE(AtomicFile::Write(TestEnvironment::Root() / "no/such/folder/x.html", "x"));
+    EXPECT_FALSE(AtomicFile::Write(TestEnvironment::TestDir() / "no/such/folder/x.html", "x"));
 }
 
 // What a killed save leaves is removed at the next write into the folder; nothing else is.
 TEST(AtomicFile, NextWriteRemovesOnlyStaleTemporariesNobodyHolds)
 {
-    const fs::path folder = TestEnvironment::Root() / "leftovers";
+    const fs::path folder = TestEnvironment::TestDir() / "leftovers";
     fs::create_directories(folder);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -94,14 +94,14 @@ TEST(AtomicFile, NextWriteRemovesOnlyStaleTemporariesNobodyHolds)
 
 TEST(AtomicFile, CreateNewNeverReplacesAndNamesItsFailure)
 {
-    const fs::path file = TestEnvironment::Root() / "taken.html";
+    const fs::path file = TestEnvironment::TestDir() / "taken.html";
     EXPECT_EQ(AtomicFile::CreateNew(file), 0);
     TestEnvironment::WriteFile(file, "mine");
     EXPECT_EQ(AtomicFile::CreateNew(file), EEXIST);
     EXPECT_EQ(TestEnvironment::ReadFile(file), "mine");
-    EXPECT_EQ(AtomicFile::CreateNew(TestEnvironment::Root() / "none/x.html"), ENOENT);
+    EXPECT_EQ(AtomicFile::CreateNew(TestEnvironment::TestDir() / "none/x.html"), ENOENT);
 
     std::string error;
-    EXPECT_FALSE(AtomicFile::Write(TestEnvironment::Root() / std::string(300, 'n'), "x", &error));
+    EXPECT_FALSE(AtomicFile::Write(TestEnvironment::TestDir() / std::string(300, 'n'), "x", &error));
     EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
 }

@@ -85,6 +85,7 @@ TEST_F(NodeCommands, MakeRenameMoveAndDeleteFoldersAndNotesPrintingTheResultingP
     EXPECT_FALSE(Exists("Archive"));
     EXPECT_FALSE(Exists("Work/Trip.html"));
     EXPECT_EQ(ReadFile(m_store + "Work/Drafts/plain.html"), "<p>a note without its block</p>\n");
+    EXPECT_EQ(Stored().DefFolder, "About music") << "a script's delete selects nothing for the next capture";
 }
 
 TEST_F(NodeCommands, RefusalsExitOneWithTheReasonAndChangeNothing)

@@ -277,14 +277,6 @@ TEST_F(NodeOperations, NothingANameHoldsReachesOutsideTheStore)
     EXPECT_TRUE(fs::is_directory(m_store + "New/Deeper"));
     EXPECT_TRUE(fs::is_empty(m_root / "Outside"));
     EXPECT_FALSE(fs::exists(m_root / "x"));
-
-    for (const auto& [path, folder, inside] :
-         std::vector<std::tuple<std::string, std::string, bool>>{{m_store + "In", m_store, true},
-                                                                 {m_store, m_store, false},
-                                                                 {m_store + "In/../..", m_store, false},
-                                                                 {m_store + "Link/x", m_store, false},
-                                                                 {m_store + "In/new/deeper", m_store, true}})
-        EXPECT_EQ(StaysInside(path, folder), inside) << path;
 }
 
 TEST_F(NodeOperations, DropsMakeANoteInTheFolderUnderThePointOrTheDefaultFolder)

@@ -30,8 +30,7 @@ class TreeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = TestEnvironment::Root() / "t" / (std::string(info->test_suite_name()) + "." + info->name());
+        m_root = TestEnvironment::TestDir() / "t";
         fs::remove_all(m_root);
         m_store = (m_root / "Store").string() + "/";
         fs::create_directories(m_store);

@@ -30,9 +30,7 @@ class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A registry of its own: the programs start without any settings.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        ::setenv("VELLUMRY_REGISTRY", (TestEnvironment::Root() / (std::string(test->name()) + ".sqlite")).c_str(), 1);
+        // The test's own registry is empty: the programs start without any settings.
         fs::remove_all(Store());
         WriteFile(m_page, "<html><head><title>Ferry times</title></head><body><p>Boats at nine</p></body></html>");
     }

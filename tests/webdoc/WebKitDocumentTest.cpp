@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "WebViews.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -62,7 +63,7 @@ std::string Page()
 // Prints the view to a PDF file; empty when printing failed.
 std::string PrintToPdf(WebKitWebView* view, const std::string& name, const PagePrinter::Layout& layout)
 {
-    const auto pdf = TestEnvironment::Root() / name;
+    const auto pdf = TestEnvironment::TestDir() / name;
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -71,6 +72,39 @@ std::string PrintToPdf(WebKitWebView* view, const std::string& name, const PageP
     const bool printed = PagePrinter::Print(view, nullptr, false, layout, settings);
     g_object_unref(settings);
     return printed ? TestEnvironment::ReadFile(pdf) : std::string();
+}
+// The text objects ("BT" ... "ET") a PDF draws, counted in its streams, inflated where compressed.
+int TextObjects(const std::string& pdf)
+{
+    int count = 0;
+    for (std::size_t at = 0; (at = pdf.find("stream\n", at)) != std::string::npos;) {
+        const std::size_t begin = at + 7;
+        const std::size_t end = pdf.find("endstream", begin);
+        if (end == std::string::npos)
+            break;
+        std::string content = pdf.substr(begin, end - begin);
+        GZlibDecompressor* inflater = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB);
+        std::string inflated;
+        std::size_t read = 0;
+        for (;;) {
+            char out[65536];
+            gsize in = 0, written = 0;
+            const GConverterResult result =
+                g_converter_convert(G_CONVERTER(inflater), content.data() + read, content.size() - read, out,
+                                    sizeof out, G_CONVERTER_INPUT_AT_END, &in, &written, nullptr);
+            read += in;
+            inflated.append(out, written);
+            if (result == G_CONVERTER_FINISHED || result == G_CONVERTER_ERROR || (in == 0 && written == 0))
+                break;
+        }
+        g_object_unref(inflater);
+        if (!inflated.empty())
+            content = inflated;
+        for (std::size_t bt = 0; (bt = content.find("\nBT\n", bt)) != std::string::npos; bt += 3)
+            ++count;
+        at = end;
+    }
+    return count;
 }
 } // namespace
 
@@ -107,7 +141,7 @@ TEST_F(WebKitDocumentTest, ReadsThePageFacts)
 
 TEST_F(WebKitDocumentTest, CharsetOfALocalPageComesFromItsMeta)
 {
-    const auto file = TestEnvironment::Root() / "cyr.html";
+    const auto file = TestEnvironment::TestDir() / "cyr.html";
     // "Привет" in windows-1251.
     TestEnvironment::WriteFile(
         file, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
@@ -212,9 +246,10 @@ TEST_F(WebKitDocumentTest, PrinterPrintsPortraitPagesAndTheHeaderAndFooterOnlyOn
         ASSERT_EQ(std::sscanf(pdf->c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
         EXPECT_GT(y1 - y0, x1 - x0) << "portrait";
     }
-    // The same page printed twice comes out the same size; with a header and footer it is larger.
-    EXPECT_EQ(PrintToPdf(m_view, "again.pdf", {}).size(), plain.size());
-    EXPECT_GT(decorated.size(), plain.size() + 200) << "the header and footer are printed";
+    // The header and footer lines are drawn as text of their own on every page, the page as it was.
+    EXPECT_GT(TextObjects(plain), 0);
+    EXPECT_GT(TextObjects(decorated), TextObjects(plain)) << "the header and footer are printed";
+    EXPECT_EQ(TextObjects(PrintToPdf(m_view, "again.pdf", {})), TextObjects(plain));
     EXPECT_EQ(page.BodyInnerHtml(), before) << "the note's content is never touched";
     EXPECT_EQ(page.EvaluateString("return String(document.documentElement.children.length);").value_or(""), "2");
     EXPECT_TRUE(page.DesignMode());

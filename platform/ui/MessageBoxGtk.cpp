@@ -1,17 +1,25 @@
-#include "MessageBoxDialog.h"
+#include "MessageBoxGtk.h"
 
-#include <gtkmm/main.h>
+#include "MessageBoxDialog.h"
+#include "ModalLoop.h"
+
 #include <gtkmm/messagedialog.h>
+
+#include <algorithm>
 
 namespace {
 
 Gtk::MessageType DialogType(unsigned flags)
 {
     switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: return Gtk::MESSAGE_ERROR;
-    case MB_ICONQUESTION: return Gtk::MESSAGE_QUESTION;
-    case MB_ICONEXCLAMATION: return Gtk::MESSAGE_WARNING;
-    case MB_ICONASTERISK: return Gtk::MESSAGE_INFO;
+    case MB_ICONHAND:
+        return Gtk::MESSAGE_ERROR;
+    case MB_ICONQUESTION:
+        return Gtk::MESSAGE_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return Gtk::MESSAGE_WARNING;
+    case MB_ICONASTERISK:
+        return Gtk::MESSAGE_INFO;
     }
     return Gtk::MESSAGE_OTHER;
 }
@@ -39,11 +47,12 @@ std::string ValidUtf8(const std::string& text)
     return result;
 }
 
-int RunDialog(GtkWindow* owner, const std::string& text, const std::string& caption, unsigned flags)
+} // namespace
+
+namespace Ui {
+
+int ShowMessageBoxDialog(GtkWindow* owner, const std::string& text, const std::string& caption, unsigned flags)
 {
-    if (!gtk_init_check(nullptr, nullptr))
-        return 0;
-    Gtk::Main::init_gtkmm_internals();
     Gtk::MessageDialog dialog(ValidUtf8(text), false, DialogType(flags), Gtk::BUTTONS_NONE, true);
     dialog.set_title(ValidUtf8(caption));
     if (owner) {
@@ -61,27 +70,24 @@ int RunDialog(GtkWindow* owner, const std::string& text, const std::string& capt
     }
     const int closeResult = CloseResult(flags);
     dialog.set_deletable(closeResult != 0);
+    // Escape and the window manager's close both arrive as a delete event: a box that has no way
+    // out but its buttons stays.
+    dialog.signal_delete_event().connect([closeResult](GdkEventAny*) { return closeResult == 0; }, false);
     dialog.set_default_response(defaultId);
     if (defaultButton)
         defaultButton->grab_focus();
     if (flags & (MB_SYSTEMMODAL | MB_TOPMOST))
         dialog.set_keep_above(true);
 
+    const std::vector<int> buttons = MessageBoxButtons(flags);
     for (;;) {
-        const int response = dialog.run();
-        if (response > 0)
-            return response;
+        const int result = ModalLoop::Run(dialog);
+        // A button answers; anything else was the box being closed (or hidden from outside).
+        if (std::find(buttons.begin(), buttons.end(), result) != buttons.end())
+            return result;
         if (closeResult != 0)
             return closeResult;
-        // Escape or the window manager tried to close a box that has no way out but its buttons.
     }
 }
 
-} // namespace
-
-// The build makes every program that links this library keep this symbol (-u), so the object is
-// taken from the archive and its initialisation, the registration, runs before main.
-extern "C" {
-extern const bool VellumryMessageBoxGtk;
-const bool VellumryMessageBoxGtk = (MessageBoxDialog::Register(RunDialog), true);
-}
+} // namespace Ui
