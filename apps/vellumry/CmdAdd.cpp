@@ -163,12 +163,11 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
     // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
-    const std::string note = Utf::ToUtf8(values.Folder) + "/" + Utf::ToUtf8(values.Title) + ".html";
     if (values.WasAdded)
-        std::cerr << "vellumry: add: appended to the existing note " << path << " (auto-append mode "
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
                   << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
     else
-        std::cerr << "vellumry: add: made a new note " << path << "\n";
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
     std::cout << path << "\n";
     return Command::Ok;
 }
