@@ -164,10 +164,10 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
     // Appending by the auto-append rule is easily taken for a lost capture: say which it was.
     if (values.WasAdded)
-        std::cerr << "vellumry: add: appended to the existing note " << path << " (auto-append mode "
+        std::cerr << "vellumry: add: appended to the existing note " << note << " (auto-append mode "
                   << values.AutoAppendNoteMode << "; --mode 0 makes a new note)\n";
     else
-        std::cerr << "vellumry: add: made a new note " << path << "\n";
+        std::cerr << "vellumry: add: made a new note " << note << "\n";
     std::cout << path << "\n";
     return Command::Ok;
 }

@@ -233,3 +233,23 @@ TEST_F(CommandLine, NotesAndFoldersMayBeNamedInsideTheStore)
     EXPECT_NE(ReadFile(out).find("Boats"), std::string::npos);
     EXPECT_EQ(Vellumry({"info", "Trip/Boat.html"}).code, 1);
 }
+
+TEST_F(CommandLine, AddRefusesSettingsItCannotReadAndChangesNone)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(TOptions::RegistryKey, false));
+    reg.WriteString("SaveImages", "1");
+    reg.WriteString("FromName", "Ann");
+    const fs::path page = Dir() / "page.html";
+    WriteFile(page, "<html><head><title>Ferry</title></head><body><p>Boats</p></body></html>");
+
+    const Result r = Vellumry({"add", "--folder", "Trip", page.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vellumry: add: the settings cannot be read: SaveImages: stored as REG_SZ where a number "
+                     "(REG_DWORD) is expected (vellumry settings --set NAME=VALUE writes a value anew)\n");
+    EXPECT_EQ(reg.ReadString("FolderToStore"), m_store);
+    EXPECT_EQ(reg.ReadString("FromName"), "Ann");
+    EXPECT_EQ(reg.ReadString("SaveImages"), "1");
+    EXPECT_FALSE(fs::exists(m_store + "Trip"));
+    EXPECT_FALSE(fs::exists(TestEnvironment::Root() / "home/Documents/My Notes/Trip"));
+}
