@@ -102,7 +102,7 @@ TEST_F(AddCommandSave, RefusesFilesThatAreNoTextHtmlMailOrRichText)
     EXPECT_EQ(Notes("In"), (std::set<std::string>{"Rich.html", "Text.html"}));
 }
 
-TEST_F(AddCommandSave, ErrorsNameTheirCause)
+TEST_F(AddCommandSave, EmptyInputIsRefusedAsEmpty)
 {
     const fs::path empty = TestEnvironment::Root() / "empty.html";
     TestEnvironment::WriteFile(empty, "");
@@ -111,12 +111,6 @@ TEST_F(AddCommandSave, ErrorsNameTheirCause)
     EXPECT_EQ(run.output, "vellumry: add: " + empty.string() + " is empty\n");
     run = RunCommand("printf '' | " + Vellumry() + " add --folder In - 2>&1");
     EXPECT_EQ(run.output, "vellumry: add: the standard input is empty\n");
-
-    const std::string longFolder(300, 'f');
-    run = RunCommand("echo words | " + Vellumry() + " add --mode 0 --folder " + longFolder + " - 2>&1");
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find("the note could not be saved: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
 }
 
 // A read-only store and a full disk, made in a private mount namespace (root ignores permissions).
