@@ -15,9 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -27,24 +30,127 @@ struct Pair {
     std::string absolute; // the element's absolute address
 };
 
-void AddPair(std::vector<Pair>& pairs, std::string written, std::string absolute)
+// Pairs in the order first met; a pair met again is dropped (looked up by hash: a page may hold
+// tens of thousands of links).
+class PairList {
+public:
+    void Add(std::string written, std::string absolute)
+    {
+        if (written.empty())
+            return;
+        std::string key = written + '\0' + absolute;
+        if (m_seen.insert(std::move(key)).second)
+            m_pairs.push_back({std::move(written), std::move(absolute)});
+    }
+    const std::vector<Pair>& Pairs() const { return m_pairs; }
+
+private:
+    std::vector<Pair> m_pairs;
+    std::unordered_set<std::string> m_seen;
+};
+
+char AsciiUpper(char c)
 {
-    if (written.empty())
-        return;
-    const bool known = std::any_of(pairs.begin(), pairs.end(),
-                                   [&](const Pair& p) { return p.written == written && p.absolute == absolute; });
-    if (!known)
-        pairs.push_back({std::move(written), std::move(absolute)});
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-using TextUtil::ReplaceAll;
-
-// An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
-void ReplaceAttribute(std::string& content, const std::string& written, const std::string& value)
+// The attribute text as written ends at the first character after its opening one that matches
+// that one (letters in either case) or is a double quote; such a text can be recognised where it
+// starts, so all of them are replaced in one walk over the body.
+bool EndsAtFirstStop(const std::string& written)
 {
-    for (const char* after : {" ", "/", ">"})
-        ReplaceAll(content, written + after, "=\"" + value + "\"" + after);
+    if (written.size() < 3 || written[0] != '=')
+        return false;
+    const char open = AsciiUpper(written[1]);
+    for (std::size_t i = 2; i < written.size(); ++i)
+        if (AsciiUpper(written[i]) == open || written[i] == '"')
+            return i + 1 == written.size();
+    return false;
 }
+
+// Replaces attribute texts as written by their new values in one walk, leftmost first as a
+// replace-all of each would. With a follower set, a text is replaced only where that set holds
+// the character after it. The rare texts that cannot be recognised where they start are
+// replaced one by one afterwards.
+class AttributeRewriter {
+public:
+    explicit AttributeRewriter(std::string_view followers = {}) : m_followers(followers) {}
+
+    // The first value given for a text is the one used.
+    void Add(const std::string& written, const std::string& value)
+    {
+        if (written.empty())
+            return;
+        if (!EndsAtFirstStop(written)) {
+            m_others.emplace_back(written, value);
+            return;
+        }
+        if (m_values.emplace(written, "=\"" + value + "\"").second)
+            m_longest = std::max(m_longest, written.size());
+    }
+
+    std::string Apply(std::string content) const
+    {
+        if (!m_values.empty())
+            content = OnePass(content);
+        for (const auto& [written, value] : m_others) {
+            if (m_followers.empty()) {
+                TextUtil::ReplaceAll(content, written, "=\"" + value + "\"");
+                continue;
+            }
+            for (const char after : m_followers)
+                TextUtil::ReplaceAll(content, written + after, "=\"" + value + "\"" + after);
+        }
+        return content;
+    }
+
+private:
+    std::string OnePass(const std::string& content) const
+    {
+        std::string out;
+        std::size_t copied = 0;
+        const std::string_view text(content);
+        for (std::size_t at = text.find('='); at != std::string_view::npos; at = text.find('=', at)) {
+            const std::size_t end = StopAfter(text, at);
+            if (end != std::string_view::npos) {
+                const auto found = m_values.find(std::string(text.substr(at, end - at)));
+                if (found != m_values.end() &&
+                    (m_followers.empty() ||
+                     (end < text.size() && m_followers.find(text[end]) != std::string_view::npos))) {
+                    if (out.empty())
+                        out.reserve(content.size() + content.size() / 8);
+                    out.append(text.substr(copied, at - copied));
+                    out += found->second;
+                    copied = at = end;
+                    continue;
+                }
+            }
+            ++at;
+        }
+        if (copied == 0)
+            return content;
+        out.append(text.substr(copied));
+        return out;
+    }
+
+    // One past the text that starts at `at` if it is as long as a known one at most, else npos.
+    std::size_t StopAfter(std::string_view text, std::size_t at) const
+    {
+        if (at + 2 >= text.size())
+            return std::string_view::npos;
+        const char open = AsciiUpper(text[at + 1]);
+        const std::size_t last = std::min(text.size(), at + m_longest);
+        for (std::size_t i = at + 2; i < last; ++i)
+            if (AsciiUpper(text[i]) == open || text[i] == '"')
+                return i + 1;
+        return std::string_view::npos;
+    }
+
+    std::string_view m_followers;
+    std::unordered_map<std::string, std::string> m_values;
+    std::size_t m_longest = 0;
+    std::vector<std::pair<std::string, std::string>> m_others;
+};
 
 // The file name an image address is stored under, split into stem and extension (no point).
 std::pair<std::string, std::string> LocalNameParts(const std::string& address)
@@ -80,11 +186,14 @@ TNoteSaver::TNoteSaver(NoteSaveProgress& progress) : m_progress(progress) {}
 std::string TNoteSaver::AbsoluteLinks(HtmlDocument& document, std::string content)
 {
     try {
-        std::vector<Pair> pairs;
+        PairList pairs;
         for (const auto& link : document.Links())
-            AddPair(pairs, ReportUtils::GetLinkSrcFromHTMLCode(link.outerHtml), link.url);
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
-            ReplaceAll(content, it->written, "=\"" + it->absolute + "\"");
+            pairs.Add(ReportUtils::GetLinkSrcFromHTMLCode(link.outerHtml), link.url);
+        // The last pair of a text wins, as when each was replaced in turn from the last.
+        AttributeRewriter rewriter;
+        for (auto it = pairs.Pairs().rbegin(); it != pairs.Pairs().rend(); ++it)
+            rewriter.Add(it->written, it->absolute);
+        content = rewriter.Apply(std::move(content));
     } catch (...) {
         DebugM::Log("TfrmAddNote.DoSave.LinksReplacement");
         m_errors = true;
@@ -95,11 +204,12 @@ std::string TNoteSaver::AbsoluteLinks(HtmlDocument& document, std::string conten
 std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveRequest& request,
                                     const std::string& folderPath, const std::string& title, std::string content)
 {
-    std::vector<Pair> pairs;
+    PairList pairList;
     for (const auto& image : document.Images())
-        AddPair(pairs, ReportUtils::GetImgSrcFromHTMLCode(image.outerHtml), image.url);
+        pairList.Add(ReportUtils::GetImgSrcFromHTMLCode(image.outerHtml), image.url);
     for (const auto& input : document.ImageInputs())
-        AddPair(pairs, ReportUtils::GetImgSrcFromHTMLCode(input.outerHtml), input.url);
+        pairList.Add(ReportUtils::GetImgSrcFromHTMLCode(input.outerHtml), input.url);
+    const std::vector<Pair>& pairs = pairList.Pairs();
     if (pairs.empty() || content.empty())
         return content;
 
@@ -131,8 +241,8 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
             const std::string suffix = ext.empty() ? "" : "." + ext;
             std::string name = stem + suffix;
             const auto promised = reserved.find(name);
-            const bool reuse = promised != reserved.end() ? promised->second == it->absolute
-                                                           : NonEmptyFile(companion / name);
+            const bool reuse =
+                promised != reserved.end() ? promised->second == it->absolute : NonEmptyFile(companion / name);
             if (!reuse) {
                 for (int n = 1; fs::exists(companion / name) || reserved.count(name); ++n)
                     name = stem + "-" + std::to_string(n) + suffix;
@@ -190,21 +300,24 @@ std::string TNoteSaver::StoreImages(HtmlDocument& document, const NoteSaveReques
     }
 
     int done = 0;
+    // An attribute's text is replaced wherever it stands in its tag: followed by a blank, by "/" or by ">".
+    AttributeRewriter rewriter(" />");
     for (auto& p : plan) {
         if (p.local.empty() || !NonEmptyFile(p.file)) {
             if (!p.local.empty()) {
                 fs::remove(p.file, ec); // an empty file must not be taken for the picture next time
                 DebugM::LogMessage("TfrmAddNote.DoSave: link to image is empty!");
             }
-            ReplaceAttribute(content, p.pair->written, p.pair->absolute);
+            rewriter.Add(p.pair->written, p.pair->absolute);
         } else {
-            ReplaceAttribute(content, p.pair->written, p.local);
+            rewriter.Add(p.pair->written, p.local);
         }
         ++done;
         m_progress.Status(std::to_string(done * 100 / static_cast<int>(plan.size())) + "% completed, please wait...");
         if (done * 10 / static_cast<int>(plan.size()) != (done - 1) * 10 / static_cast<int>(plan.size()))
             m_progress.Step();
     }
+    content = rewriter.Apply(std::move(content));
     if (madeCompanion && fs::is_empty(companion, ec))
         fs::remove(companion, ec);
     return content;
@@ -219,9 +332,9 @@ bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& pa
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)
             return false;
-        const int answer = MessageBox(request.owner,
-                                      "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!",
-                                      "Error", MB_RETRYCANCEL | MB_ICONERROR);
+        const int answer = MessageBox(
+            request.owner, "Cannot overwrite file\n" + path + "\nFile is probably used by other applications!", "Error",
+            MB_RETRYCANCEL | MB_ICONERROR);
         if (answer != IDRETRY)
             return false;
     }
@@ -290,7 +403,10 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
             if (content.empty())
                 DebugM::LogMessage("TfrmAddNote.DoSave: warning - FHTML is empty");
         }
-        content = Utf::ToUtf8(ReportUtils::RemoveCommentsFromHTML(Utf::ToUtf16(content)));
+        // The round trip through UTF-16 costs four copies of a large page: skipped when there is no
+        // comment to remove and nothing for the round trip to repair.
+        if (content.find("<!--") != std::string::npos || !Utf::IsValidUtf8(content))
+            content = Utf::ToUtf8(ReportUtils::RemoveCommentsFromHTML(Utf::ToUtf16(content)));
         m_progress.Step();
 
         content = AbsoluteLinks(document, std::move(content));

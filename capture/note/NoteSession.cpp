@@ -31,9 +31,18 @@ FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
 
 NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
 
-std::string NoteSession::BaseURL() const { return U8(m_values.BaseURL); }
-std::string NoteSession::Folder() const { return U8(m_values.Folder); }
-std::string NoteSession::Title() const { return U8(m_values.Title); }
+std::string NoteSession::BaseURL() const
+{
+    return U8(m_values.BaseURL);
+}
+std::string NoteSession::Folder() const
+{
+    return U8(m_values.Folder);
+}
+std::string NoteSession::Title() const
+{
+    return U8(m_values.Title);
+}
 
 std::string NoteSession::FolderToStore() const
 {
@@ -162,14 +171,19 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
         NoteSession session(values);
         session.UpdateNoteOptions();
         const std::string content = session.FirstContent();
-        auto rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
+        std::string shown = session.ShownPage(content);
+        auto rendered = OfflineDocument::FromString(shown, session.BaseURL(), "utf-8");
         if (values.NewNote)
             session.ProposeTitle(rendered->BodyInnerText());
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
-        // The proposal goes into the page's title as well. One parsed page at a time: a large page's
-        // tree is many times its size.
-        rendered.reset();
-        rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
+        // The proposal goes into the page's title as well; the page is parsed again only when that
+        // changed it. One parsed page at a time: a large page's tree is many times its size.
+        if (std::string again = session.ShownPage(content); again != shown) {
+            shown.clear();
+            shown.shrink_to_fit();
+            rendered.reset();
+            rendered = OfflineDocument::FromString(again, session.BaseURL(), "utf-8");
+        }
         NoteSaveProgress quiet;
         const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);
         if (!result.success) {

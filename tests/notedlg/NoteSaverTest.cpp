@@ -183,3 +183,23 @@ TEST_F(NoteSaverTest, ImageNamesStayInsideTheCompanionFolder)
         EXPECT_TRUE(entry.path().filename() == "Safe.html" || entry.path().filename() == "Safe.files") << entry.path();
     EXPECT_EQ(std::distance(fs::directory_iterator(m_store + "Web/Safe.files"), fs::directory_iterator()), 2);
 }
+
+TEST_F(NoteSaverTest, EveryLinkOfAPageWithManyLinksIsMadeAbsolute)
+{
+    // Many links, some written twice and some whose address begins another's (n1 and n10).
+    constexpr int count = 20000;
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<a href=\"d/n" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>";
+    body += R"(<a href="d/n7.html">again</a><a href='d/single.html'>single</a>)";
+    ASSERT_TRUE(Save(body, Request("Links", "http://example.test/base/page.html")).success);
+    const std::string page = Read("Links.html");
+
+    for (int i = 0; i < count; ++i) {
+        const std::string link = "<a href=\"http://example.test/base/d/n" + std::to_string(i) + ".html\">";
+        ASSERT_NE(page.find(link + std::to_string(i) + "</a>"), std::string::npos) << link;
+    }
+    EXPECT_NE(page.find(R"(<a href="http://example.test/base/d/n7.html">again</a>)"), std::string::npos);
+    EXPECT_NE(page.find(R"(<a href="http://example.test/base/d/single.html">single</a>)"), std::string::npos);
+    EXPECT_EQ(page.find("\"d/"), std::string::npos) << "a link kept its relative address";
+}
