@@ -286,6 +286,7 @@ int Add(const std::vector<std::string>& args)
         values.RefTitle = Utf::ToUtf16(document->Title());
         values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
     }
+    page.reset(); // the page's bytes are in the values now; a large page is not held twice
     values.BaseURL = Utf::ToUtf16(address);
     values.ShowMode = 0;
     if (refTitle)
