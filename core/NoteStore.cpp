@@ -45,6 +45,18 @@ bool NoteStore::ContainsFolder(const std::string& folder) const
     return StaysInside(m_root + folder, m_root);
 }
 
+std::vector<std::string> NoteStore::PathParts(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 std::string NoteStore::WithTrailingSlash(std::string dir)
 {
     if (!dir.empty() && dir.back() != '/')

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // The store's layout, in one place: a folder path ends in "/", a note is its folder's path, its name
@@ -24,6 +25,10 @@ public:
 
     static constexpr std::string_view NoteExtension = ".html";
     static constexpr std::string_view CompanionExtension = ".files";
+
+    // The parts of a store-relative path between its "/" (empty parts kept): "Work/Drafts" gives
+    // "Work", "Drafts".
+    static std::vector<std::string> PathParts(const std::string& relative);
 
     // The text with a "/" at its end, added when missing; an empty text stays empty.
     static std::string WithTrailingSlash(std::string dir);

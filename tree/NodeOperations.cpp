@@ -80,18 +80,6 @@ std::string PercentEncoded(const std::string& text)
     return out;
 }
 
-std::vector<std::string> SplitPath(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Characters of a UTF-8 text, each as its bytes.
 std::vector<std::string> Characters(const std::string& text)
 {
@@ -209,7 +197,7 @@ OpResult TNotesTree::MakeFolder(const std::string& path)
             relative.erase(0, 1);
         if (relative.empty())
             return OpResult::Refused("no folder named");
-        for (const auto& part : SplitPath(relative)) {
+        for (const auto& part : NoteStore::PathParts(relative)) {
             if (std::string problem = FolderNameProblem(part); !problem.empty())
                 return OpResult::Refused("\"" + relative + "\": " + problem);
             if (MakeValidFileName(part) != part)

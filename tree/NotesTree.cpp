@@ -36,17 +36,6 @@ fs::path DataHome()
     return UserFolders::Home() / ".local/share";
 }
 
-std::vector<std::string> SplitPath(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 } // namespace
 
 TNotesTree::TNotesTree(TOptions& options) : m_options(options)
@@ -349,7 +338,7 @@ void TNotesTree::FindDefFolder(bool expand)
         SetFocused(NoNode);
         NodeId node = RootNode;
         bool matched = false;
-        const std::vector<std::string> parts = SplitPath(m_options.DefFolder);
+        const std::vector<std::string> parts = NoteStore::PathParts(m_options.DefFolder);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             InitNode(node);
             Expand(node);
@@ -469,7 +458,7 @@ NodeId TNotesTree::FindNode(const std::string& path)
     if (m_nodes.size() == 1)
         LoadTree(false);
     NodeId node = RootNode;
-    const std::vector<std::string> parts = SplitPath(relative);
+    const std::vector<std::string> parts = NoteStore::PathParts(relative);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         InitNode(node);
         if (node != RootNode && Children(node).empty())
