@@ -1,6 +1,6 @@
-#include "HtmlDocumentObject.h"
+#include "automation/HtmlDocumentObject.h"
 
-#include "ComServer.h"
+#include "platform/com/ComServer.h"
 
 namespace {
 // Only the document matters to the capture; by name the object offers nothing.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dispatch.h"
-#include "HtmlDocument.h"
+#include "platform/com/Dispatch.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <memory>
 

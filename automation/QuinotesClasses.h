@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Guid.h"
+#include "platform/com/Guid.h"
 
 // The library's band classes, registered beside the coclasses of ZelnotesLib: the notes explorer
 // bar (the notes tree beside the page) and the desk band (the capture icon in the toolbar area).

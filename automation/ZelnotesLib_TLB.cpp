@@ -1,6 +1,6 @@
-#include "ZelnotesLib_TLB.h"
+#include "automation/ZelnotesLib_TLB.h"
 
-#include "DispatchMembers.h"
+#include "platform/com/DispatchMembers.h"
 
 #include <array>
 
@@ -88,16 +88,21 @@ const MemberInfo PrefsMembers[] = {
 };
 
 const InterfaceInfo AddInfo{"IZelnoteAdd", IID_IZelnoteAdd, 1, 0, "Dispatch interface for ZelnoteAddDlg Object",
-                            DualFlags, AddMembers};
-const InterfaceInfo AddDlgInfo{"IZelnoteAddDlg", IID_IZelnoteAddDlg, 1, 1,
-                               "Dispatch interface for NoteAddDlg Object", DualFlags, AddDlgMembers};
-const InterfaceInfo AddFolderDlgInfo{"IZelnotesAddFolderDlg", IID_IZelnotesAddFolderDlg, 1, 1,
-                                     "Dispatch interface for ZelnotesAddFolderDlg Object", DualFlags,
+                            DualFlags,     AddMembers};
+const InterfaceInfo AddDlgInfo{"IZelnoteAddDlg", IID_IZelnoteAddDlg, 1, 1, "Dispatch interface for NoteAddDlg Object",
+                               DualFlags,        AddDlgMembers};
+const InterfaceInfo AddFolderDlgInfo{"IZelnotesAddFolderDlg",
+                                     IID_IZelnotesAddFolderDlg,
+                                     1,
+                                     1,
+                                     "Dispatch interface for ZelnotesAddFolderDlg Object",
+                                     DualFlags,
                                      AddFolderDlgMembers};
-const InterfaceInfo ReporterInfo{"IZelnotesReporter", IID_IZelnotesReporter, 1, 0,
-                                 "Dispatch interface for ZelnotesReporter Object", DualFlags, ReporterMembers};
-const InterfaceInfo PrefsInfo{"IZelnotesPrefs", IID_IZelnotesPrefs, 1, 0,
-                              "Dispatch interface for ZelnotesPrefs Object", DualFlags, PrefsMembers};
+const InterfaceInfo ReporterInfo{
+    "IZelnotesReporter", IID_IZelnotesReporter, 1, 0, "Dispatch interface for ZelnotesReporter Object",
+    DualFlags,           ReporterMembers};
+const InterfaceInfo PrefsInfo{"IZelnotesPrefs", IID_IZelnotesPrefs, 1, 0, "Dispatch interface for ZelnotesPrefs Object",
+                              DualFlags,        PrefsMembers};
 
 const InterfaceInfo* const Interfaces[] = {&AddInfo, &AddDlgInfo, &AddFolderDlgInfo, &ReporterInfo, &PrefsInfo};
 
@@ -109,9 +114,9 @@ const CoClassInfo CoClasses[] = {
     {"ZelnotesPrefs", CLASS_ZelnotesPrefs, "ZelnotesPrefs Object", &PrefsInfo},
 };
 
-const TypeLibInfo Library{"ZelnotesLib",           LIBID_ZelnotesLib, ZelnotesLibMajorVersion,
-                          ZelnotesLibMinorVersion, 1033,              "report Library",
-                          Interfaces,              CoClasses};
+const TypeLibInfo Library{
+    "ZelnotesLib", LIBID_ZelnotesLib, ZelnotesLibMajorVersion, ZelnotesLibMinorVersion, 1033, "report Library",
+    Interfaces,    CoClasses};
 } // namespace
 
 const TypeLibInfo& TypeLibrary()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComRuntime.h"
-#include "Dispatch.h"
-#include "TypeInfo.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/TypeInfo.h"
 
 #include <cstdint>
 #include <string>

@@ -32,8 +32,8 @@ inline double SecondsSince(Clock::time_point start)
 // Seconds for `curl -Z --parallel-max N` fetching every address to /dev/null; exits on a failure.
 inline double RunCurl(const std::vector<std::string>& urls, int parallel = 8)
 {
-    std::vector<std::string> args = {"curl", "-Z", "--parallel-max", std::to_string(parallel), "--silent",
-                                     "--no-progress-meter", "--fail"};
+    std::vector<std::string> args = {
+        "curl", "-Z", "--parallel-max", std::to_string(parallel), "--silent", "--no-progress-meter", "--fail"};
     for (const auto& url : urls) {
         args.push_back("-o");
         args.push_back("/dev/null");

@@ -2,8 +2,8 @@
 // fetching the same 50 images with 8 transfers in parallel.
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
-#include "NoteSaver.h"
-#include "OfflineDocument.h"
+#include "capture/note/NoteSaver.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <filesystem>
 

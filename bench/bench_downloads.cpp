@@ -1,8 +1,8 @@
 // 200 files of 20 KB from a loopback server that waits 20 ms before each answer: the download
 // engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel.
 #include "BenchSupport.h"
-#include "Downloads.h"
 #include "LoopbackServer.h"
+#include "capture/download/Downloads.h"
 
 #include <glib.h>
 
@@ -70,7 +70,8 @@ int main()
     }
     const double ours = Median(engine);
     const double peer = Median(curl);
-    std::printf("files: %d x %d bytes, 20 ms latency, 8 in parallel, median of %d rounds\n", FileCount, FileSize, Rounds);
+    std::printf("files: %d x %d bytes, 20 ms latency, 8 in parallel, median of %d rounds\n", FileCount, FileSize,
+                Rounds);
     std::printf("engine: %.3f s\n", ours);
     std::printf("curl -Z --parallel-max 8: %.3f s\n", peer);
     std::printf("ratio: %.2f\n", ours / peer);

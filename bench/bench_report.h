@@ -3,11 +3,11 @@
 // Shared by bench_report and bench_report_plain: a folder of generated notes, the report over it as the
 // callers make it, and `cat` of the same files into one output file, timed in the same run.
 #include "BenchSupport.h"
-#include "RegionalFormats.h"
-#include "RepGenerator.h"
-#include "ReportUtilsStore.h"
-#include "UserFolders.h"
-#include "TempReport.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
+#include "platform/UserFolders.h"
+#include "reports/RepGenerator.h"
+#include "reports/TempReport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
 
 namespace BenchReport {
 
@@ -122,10 +121,9 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     // The build tree keeps a copy of the data folder beside the programs (target vellumry_data).
     const std::string templatePath =
-        argc > 2
-            ? argv[2]
-            : (UserFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html")
-                  .string();
+        argc > 2 ? argv[2]
+                 : (UserFolders::ExecutableDirectory().parent_path() / "share/vellumry/Templates/reports/Simple.html")
+                       .string();
     if (!fs::is_regular_file(templatePath)) {
         std::cerr << "bench_report: no template at " << templatePath << " (build vellumry_data or name one)\n";
         return 2;

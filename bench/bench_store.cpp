@@ -1,8 +1,8 @@
 // Reading the info block of every note of a large store, against `cat` reading the same files.
 // Usage: bench_store [NOTES]   (default 10000 notes of 5 to 50 KB in 20 folders, in a temporary folder)
 #include "BenchSupport.h"
-#include "RegionalFormats.h"
-#include "ReportUtilsStore.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
 
 namespace fs = std::filesystem;
 using BenchSupport::CatAll;

@@ -2,10 +2,10 @@
 // plus `ls` of the same folders. Usage: bench_tree [NOTES [FOLDERS [EXPANDED]]]
 // (default 100000 notes in 2000 folders, 50 folders expanded, in a temporary folder)
 #include "BenchSupport.h"
-#include "NotesTree.h"
-#include "RegionalFormats.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
+#include "tree/NotesTree.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "DebugM.h"
+#include "core/DebugM.h"
 
-#include "Registry.h"
-#include "UserFolders.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
 
 #include <atomic>
 #include <chrono>

@@ -31,8 +31,7 @@ void LogApplicationError(std::string_view senderClass, std::exception_ptr failur
 
 // Top-level catch around a GTK callback or other event handler: a failure is logged as
 // "Application Error on <senderClass> E: <failure class>" and never reaches the main loop.
-template <class F>
-void Guarded(std::string_view senderClass, F&& handler) noexcept
+template <class F> void Guarded(std::string_view senderClass, F&& handler) noexcept
 {
     try {
         handler();

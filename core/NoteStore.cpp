@@ -1,8 +1,8 @@
-#include "NoteStore.h"
+#include "core/NoteStore.h"
 
-#include "ReportUtilsFileNames.h"
-#include "ReportUtilsText.h"
-#include "TextUtil.h"
+#include "core/ReportUtilsFileNames.h"
+#include "core/ReportUtilsText.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 // The store's layout, in one place: a folder path ends in "/", a note is its folder's path, its name
 // and ".html", a note's pictures lie in its companion folder (the note's name and ".files"), and a

@@ -1,10 +1,10 @@
-#include "RepMakerOptions.h"
+#include "core/RepMakerOptions.h"
 
-#include "DebugM.h"
-#include "NoteStore.h"
-#include "Registry.h"
-#include "ReportUtilsStore.h"
-#include "UserFolders.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
 
 #include <filesystem>
 #include <iterator>

@@ -1,8 +1,8 @@
-#include "ReportUtilsFileNames.h"
+#include "core/ReportUtilsFileNames.h"
 
-#include "DebugM.h"
-#include "FileIo.h"
-#include "ReportUtilsText.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsText.h"
+#include "platform/FileIo.h"
 
 #include <algorithm>
 #include <cstring>

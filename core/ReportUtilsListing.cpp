@@ -1,11 +1,11 @@
-#include "ReportUtilsListing.h"
+#include "core/ReportUtilsListing.h"
 
-#include "DebugM.h"
-#include "MessageBox.h"
-#include "NoteStore.h"
-#include "ReportUtilsInternal.h"
-#include "ReportUtilsText.h"
-#include "TextUtil.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtilsInternal.h"
+#include "core/ReportUtilsText.h"
+#include "platform/MessageBox.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 namespace ReportUtils {
 namespace {
 
-using TextUtil::AsciiLower;
 using Internal::FileNamePart;
 using Internal::WithoutExtension;
+using TextUtil::AsciiLower;
 
 // A file name: its name within a folder, whether it is a real directory (links are never taken for
 // one) and whether it is hidden.

@@ -1,12 +1,12 @@
-#include "ReportUtilsNoteInfo.h"
+#include "core/ReportUtilsNoteInfo.h"
 
-#include "AtomicFile.h"
-#include "DebugM.h"
-#include "FileIo.h"
-#include "RegionalFormats.h"
-#include "ReportUtilsInternal.h"
-#include "ReportUtilsText.h"
-#include "Utf.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsInternal.h"
+#include "core/ReportUtilsText.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileIo.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Utf.h"
 
 #include <algorithm>
 #include <cerrno>

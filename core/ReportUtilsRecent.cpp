@@ -1,8 +1,8 @@
-#include "ReportUtilsRecent.h"
+#include "core/ReportUtilsRecent.h"
 
-#include "DebugM.h"
-#include "Registry.h"
-#include "ReportUtilsNoteInfo.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsNoteInfo.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,15 +1,15 @@
-#include "ReportUtilsShell.h"
+#include "core/ReportUtilsShell.h"
 
-#include "DebugM.h"
-#include "GObjectPtr.h"
-#include "HtmlDocument.h"
-#include "MessageBox.h"
-#include "NoteStore.h"
-#include "RegionalFormats.h"
-#include "Registry.h"
-#include "ReportUtilsStore.h"
-#include "ReportUtilsText.h"
-#include "UserFolders.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtilsStore.h"
+#include "core/ReportUtilsText.h"
+#include "platform/GObjectPtr.h"
+#include "platform/MessageBox.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -49,9 +49,8 @@ LaunchResult Launch(std::vector<std::string> args)
     std::vector<char*> argv = ArgvOf(args);
     GPid pid = 0;
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
-                       &error)) {
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, &error)) {
         g_clear_error(&error);
         return LaunchResult::NotStarted;
     }
@@ -70,7 +69,8 @@ LaunchResult Launch(std::vector<std::string> args)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Reaped by the main loop once it ends.
-    g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    g_child_watch_add(
+        pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return LaunchResult::StillRunning;
 }
 
@@ -82,9 +82,9 @@ std::optional<std::string> Query(std::vector<std::string> args)
     gchar* out = nullptr;
     gint status = 0;
     GError* error = nullptr;
-    const gboolean ran = g_spawn_sync(nullptr, argv.data(), nullptr,
-                                      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                      nullptr, &out, nullptr, &status, &error);
+    const gboolean ran =
+        g_spawn_sync(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &out, nullptr, &status, &error);
     const GCharPtr output(out);
     g_clear_error(&error);
     std::optional<std::string> result;

@@ -7,9 +7,9 @@
 
 class HtmlDocument;
 
-// Shell, mail and page-marking helpers (SwitchToWindow is in ReportUtilsWindow.h) of ReportUtils. Programs are started without a
-// shell: every address, path and text is one argument of its own. Every function catches its own
-// failures, logs "ReportUtils.<name>" and returns its neutral result.
+// Shell, mail and page-marking helpers (SwitchToWindow is in ReportUtilsWindow.h) of ReportUtils. Programs are started
+// without a shell: every address, path and text is one argument of its own. Every function catches its own failures,
+// logs "ReportUtils.<name>" and returns its neutral result.
 namespace ReportUtils {
 
 // The desktop folder, without a trailing "/"; empty when unavailable.
@@ -19,11 +19,11 @@ std::string GetWindowsTempFolder();
 
 // The directory-search record of one path.
 struct FileInformation {
-    int Attr = 0;                 // FileAttributes bits (ReportUtilsStore.h)
-    std::int64_t Size = 0;        // bytes; 0 for a directory
-    std::int64_t Time = 0;        // last-write time packed as FileGetTime packs it
-    double LastWriteTime = 0;     // the same, local days since 1899-12-30 to the second
-    std::string Name;             // the last component of the path
+    int Attr = 0;             // FileAttributes bits (ReportUtilsStore.h)
+    std::int64_t Size = 0;    // bytes; 0 for a directory
+    std::int64_t Time = 0;    // last-write time packed as FileGetTime packs it
+    double LastWriteTime = 0; // the same, local days since 1899-12-30 to the second
+    std::string Name;         // the last component of the path
 };
 // Nothing (and a log entry) when the path does not exist.
 std::optional<FileInformation> GetFileInformation(const std::string& path);

@@ -1,7 +1,7 @@
-#include "ReportUtilsSpecialFolders.h"
+#include "core/ReportUtilsSpecialFolders.h"
 
-#include "DebugM.h"
-#include "UserFolders.h"
+#include "core/DebugM.h"
+#include "platform/UserFolders.h"
 
 namespace ReportUtils {
 

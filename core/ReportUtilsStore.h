@@ -6,9 +6,9 @@
 // "ends in /" is joined to names without adding one. Every function catches its own failures, logs
 // "ReportUtils.<name>" (DoDeleteFolder and GetFileCountInDir: the bare name) and returns its neutral
 // result: false, an empty text or list, -1.
-#include "ReportUtilsFileNames.h"      // titles to file names, free names
-#include "ReportUtilsListing.h"        // listing, sorting and deleting folders and files
-#include "ReportUtilsNoteInfo.h"       // the note info block
-#include "ReportUtilsRecent.h"         // the recent-folders list
-#include "ReportUtilsSpecialFolders.h" // documents, desktop and other special folders
-#include "ReportUtilsText.h"            // URL decoding (decodeHTTPstring) with the other text helpers
+#include "core/ReportUtilsFileNames.h"      // titles to file names, free names
+#include "core/ReportUtilsListing.h"        // listing, sorting and deleting folders and files
+#include "core/ReportUtilsNoteInfo.h"       // the note info block
+#include "core/ReportUtilsRecent.h"         // the recent-folders list
+#include "core/ReportUtilsSpecialFolders.h" // documents, desktop and other special folders
+#include "core/ReportUtilsText.h"           // URL decoding (decodeHTTPstring) with the other text helpers

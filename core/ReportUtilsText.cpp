@@ -1,8 +1,8 @@
-#include "ReportUtilsText.h"
+#include "core/ReportUtilsText.h"
 
-#include "DebugM.h"
-#include "TextUtil.h"
-#include "Utf.h"
+#include "core/DebugM.h"
+#include "platform/TextUtil.h"
+#include "platform/Utf.h"
 
 #include <algorithm>
 #include <array>

@@ -17,16 +17,13 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-template <class T>
-using GMallocPtr = std::unique_ptr<T, GFree>;
+template <class T> using GMallocPtr = std::unique_ptr<T, GFree>;
 using GCharPtr = GMallocPtr<gchar>;
 
 // A new reference to an object the caller does not own.
-template <class T>
-GObjectPtr<T> GObjectRef(T* object)
+template <class T> GObjectPtr<T> GObjectRef(T* object)
 {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }

@@ -1,4 +1,4 @@
-#include "IBTSyncObject.h"
+#include "platform/IBTSyncObject.h"
 
 #include <glib.h>
 
@@ -92,7 +92,8 @@ TIBTSyncObject::TIBTSyncObject() : m_shared(std::make_shared<Shared>())
     m_shared->context = g_main_context_ref_thread_default();
     m_shared->owner = std::this_thread::get_id();
     static GSourceFuncs funcs = {
-        nullptr, nullptr,
+        nullptr,
+        nullptr,
         [](GSource* source, GSourceFunc, gpointer) -> gboolean {
             g_source_set_ready_time(source, -1);
             // A request may destroy the marshaller: its queue stays alive until the drain is over.
@@ -100,7 +101,9 @@ TIBTSyncObject::TIBTSyncObject() : m_shared(std::make_shared<Shared>())
             keep->Drain();
             return G_SOURCE_CONTINUE;
         },
-        nullptr, nullptr, nullptr};
+        nullptr,
+        nullptr,
+        nullptr};
     GSource* source = g_source_new(&funcs, sizeof(SyncSource));
     reinterpret_cast<SyncSource*>(source)->shared = m_shared.get();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
@@ -165,10 +168,22 @@ int TIBTSyncObject::ProcessPending()
     return m_shared->Drain();
 }
 
-bool TIBTSyncObject::IsOwnerThread() const { return std::this_thread::get_id() == m_shared->owner; }
+bool TIBTSyncObject::IsOwnerThread() const
+{
+    return std::this_thread::get_id() == m_shared->owner;
+}
 
-bool TIBTSyncObject::InCall() const { return IsOwnerThread() && m_shared->callDepth > 0; }
+bool TIBTSyncObject::InCall() const
+{
+    return IsOwnerThread() && m_shared->callDepth > 0;
+}
 
-void TIBTSyncObject::SetMessageLoop(bool running) { g_messageLoop = running; }
+void TIBTSyncObject::SetMessageLoop(bool running)
+{
+    g_messageLoop = running;
+}
 
-bool TIBTSyncObject::MessageLoop() { return g_messageLoop; }
+bool TIBTSyncObject::MessageLoop()
+{
+    return g_messageLoop;
+}

@@ -1,5 +1,5 @@
-#include "MessageBox.h"
-#include "MessageBoxDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxDialog.h"
 
 #include <deque>
 #include <iostream>
@@ -50,13 +50,27 @@ std::string ButtonLabel(int id, bool mnemonic)
 {
     const char* label = "";
     switch (id) {
-    case IDOK: label = "_OK"; break;
-    case IDCANCEL: label = "_Cancel"; break;
-    case IDABORT: label = "_Abort"; break;
-    case IDRETRY: label = "_Retry"; break;
-    case IDIGNORE: label = "_Ignore"; break;
-    case IDYES: label = "_Yes"; break;
-    case IDNO: label = "_No"; break;
+    case IDOK:
+        label = "_OK";
+        break;
+    case IDCANCEL:
+        label = "_Cancel";
+        break;
+    case IDABORT:
+        label = "_Abort";
+        break;
+    case IDRETRY:
+        label = "_Retry";
+        break;
+    case IDIGNORE:
+        label = "_Ignore";
+        break;
+    case IDYES:
+        label = "_Yes";
+        break;
+    case IDNO:
+        label = "_No";
+        break;
     }
     return mnemonic || !*label ? label : label + 1;
 }
@@ -66,11 +80,16 @@ std::string ButtonLabel(int id, bool mnemonic)
 std::vector<int> MessageBoxButtons(unsigned flags)
 {
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
     }
     return {IDOK};
 }

@@ -1,4 +1,4 @@
-#include "RegionalFormats.h"
+#include "platform/RegionalFormats.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "UserFolders.h"
+#include "platform/UserFolders.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace Utf {
 namespace {
@@ -15,8 +15,14 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-bool IsHigh(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Decodes one sequence at bytes[i]; advances i. Surrogate code points (the old six-byte form)
 // come back as they are, for the caller to pair.

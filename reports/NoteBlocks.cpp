@@ -1,6 +1,6 @@
-#include "NoteBlocks.h"
+#include "reports/NoteBlocks.h"
 
-#include "UserFolders.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoteBlocks.h"
+#include "reports/NoteBlocks.h"
 
 #include <atomic>
 #include <functional>

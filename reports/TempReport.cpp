@@ -1,8 +1,8 @@
-#include "TempReport.h"
+#include "reports/TempReport.h"
 
-#include "AtomicFile.h"
-#include "DebugM.h"
-#include "ReportUtils.h"
+#include "core/DebugM.h"
+#include "core/ReportUtils.h"
+#include "platform/AtomicFile.h"
 
 #include <filesystem>
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config clang-format
     libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpugixml-dev libgumbo-dev
     libgmime-3.0-dev libwmf-dev fonts-urw-base35 libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,6 @@
-#include "FileFormats.h"
+#include "search/FileFormats.h"
 
-#include "CaseFold.h"
+#include "search/CaseFold.h"
 
 #include <algorithm>
 #include <array>
@@ -51,14 +51,14 @@ const ByteMaps maps;
 #if defined(__SSE2__)
 inline __m128i MapBlock(__m128i c, bool fold)
 {
-    const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')),
-                                                 _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
-                                    _mm_cmpeq_epi8(c, _mm_set1_epi8('\t')));
+    const __m128i ws =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
+                     _mm_cmpeq_epi8(c, _mm_set1_epi8('\t')));
     c = _mm_or_si128(_mm_andnot_si128(ws, c), _mm_and_si128(ws, _mm_set1_epi8(' ')));
     if (fold) {
         // Signed compares: bytes from 0x80 up are negative and never count as capitals.
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)),
-                                            _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
+        const __m128i upper =
+            _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
         c = _mm_or_si128(c, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
     }
     return c;
@@ -132,7 +132,8 @@ bool StartsWithIgnoreCase(const char* p, const char* end, std::string_view name)
 bool MayBecomeEntity(const char* p, const char* end)
 {
     for (const auto& e : entities)
-        if (static_cast<std::size_t>(end - p) < e.name.size() && StartsWithIgnoreCase(p, end, e.name.substr(0, static_cast<std::size_t>(end - p))))
+        if (static_cast<std::size_t>(end - p) < e.name.size() &&
+            StartsWithIgnoreCase(p, end, e.name.substr(0, static_cast<std::size_t>(end - p))))
             return true;
     return false;
 }
@@ -179,21 +180,121 @@ char* DecodeEntities(char* from, char*& end, bool final)
 
 // Genre names of ID3 version 1 as the extraction knows them: number 84 (Fast Fusion) is missing,
 // so from 84 on each number names the genre the usual list gives the next number.
-constexpr std::string_view genres[] = {
-    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
-    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
-    "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
-    "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
-    "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
-    "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
-    "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave",
-    "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
-    "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing", "Bebob", "Latin", "Revival",
-    "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock", "Psychedelic Rock",
-    "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech",
-    "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove",
-    "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore"};
+constexpr std::string_view genres[] = {"Blues",
+                                       "Classic Rock",
+                                       "Country",
+                                       "Dance",
+                                       "Disco",
+                                       "Funk",
+                                       "Grunge",
+                                       "Hip-Hop",
+                                       "Jazz",
+                                       "Metal",
+                                       "New Age",
+                                       "Oldies",
+                                       "Other",
+                                       "Pop",
+                                       "R&B",
+                                       "Rap",
+                                       "Reggae",
+                                       "Rock",
+                                       "Techno",
+                                       "Industrial",
+                                       "Alternative",
+                                       "Ska",
+                                       "Death Metal",
+                                       "Pranks",
+                                       "Soundtrack",
+                                       "Euro-Techno",
+                                       "Ambient",
+                                       "Trip-Hop",
+                                       "Vocal",
+                                       "Jazz+Funk",
+                                       "Fusion",
+                                       "Trance",
+                                       "Classical",
+                                       "Instrumental",
+                                       "Acid",
+                                       "House",
+                                       "Game",
+                                       "Sound Clip",
+                                       "Gospel",
+                                       "Noise",
+                                       "AlternRock",
+                                       "Bass",
+                                       "Soul",
+                                       "Punk",
+                                       "Space",
+                                       "Meditative",
+                                       "Instrumental Pop",
+                                       "Instrumental Rock",
+                                       "Ethnic",
+                                       "Gothic",
+                                       "Darkwave",
+                                       "Techno-Industrial",
+                                       "Electronic",
+                                       "Pop-Folk",
+                                       "Eurodance",
+                                       "Dream",
+                                       "Southern Rock",
+                                       "Comedy",
+                                       "Cult",
+                                       "Gangsta",
+                                       "Top 40",
+                                       "Christian Rap",
+                                       "Pop/Funk",
+                                       "Jungle",
+                                       "Native American",
+                                       "Cabaret",
+                                       "New Wave",
+                                       "Psychadelic",
+                                       "Rave",
+                                       "Showtunes",
+                                       "Trailer",
+                                       "Lo-Fi",
+                                       "Tribal",
+                                       "Acid Punk",
+                                       "Acid Jazz",
+                                       "Polka",
+                                       "Retro",
+                                       "Musical",
+                                       "Rock & Roll",
+                                       "Hard Rock",
+                                       "Folk",
+                                       "Folk-Rock",
+                                       "National Folk",
+                                       "Swing",
+                                       "Bebob",
+                                       "Latin",
+                                       "Revival",
+                                       "Celtic",
+                                       "Bluegrass",
+                                       "Avantgarde",
+                                       "Gothic Rock",
+                                       "Progressive Rock",
+                                       "Psychedelic Rock",
+                                       "Symphonic Rock",
+                                       "Slow Rock",
+                                       "Big Band",
+                                       "Chorus",
+                                       "Easy Listening",
+                                       "Acoustic",
+                                       "Humour",
+                                       "Speech",
+                                       "Chanson",
+                                       "Opera",
+                                       "Chamber Music",
+                                       "Sonata",
+                                       "Symphony",
+                                       "Booty Bass",
+                                       "Primus",
+                                       "Porn Groove",
+                                       "Satire",
+                                       "Slow Jam",
+                                       "Club",
+                                       "Tango",
+                                       "Samba",
+                                       "Folklore"};
 static_assert(std::size(genres) == 115);
 
 // Trim as the callers know it: every byte up to the blank counts as white space.
@@ -232,8 +333,8 @@ Format FormatOf(std::string_view fileName)
 }
 
 HtmlStripper::HtmlStripper(std::string_view page, bool foldCase, char* out)
-    : m_in(reinterpret_cast<const Byte*>(page.data())), m_end(m_in + page.size()), m_write(out),
-      m_decoded(out), m_start(out), m_fold(foldCase)
+    : m_in(reinterpret_cast<const Byte*>(page.data())), m_end(m_in + page.size()), m_write(out), m_decoded(out),
+      m_start(out), m_fold(foldCase)
 {
 }
 
@@ -310,12 +411,12 @@ std::string Id3Text(std::string_view tag)
         text += Trim(tag.substr(from, length));
         text += "\n\r";
     };
-    part(0, 3);    // "TAG"
-    part(3, 30);   // title
-    part(33, 30);  // artist
-    part(63, 30);  // album
-    part(93, 4);   // year
-    part(97, 30);  // comment
+    part(0, 3);   // "TAG"
+    part(3, 30);  // title
+    part(33, 30); // artist
+    part(63, 30); // album
+    part(93, 4);  // year
+    part(97, 30); // comment
     text += GenreName(static_cast<Byte>(tag[127]));
     return text;
 }
@@ -329,10 +430,9 @@ std::size_t FoldText(std::string_view text, char* out)
 #if defined(__SSE2__)
         while (end - p >= 16) {
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)),
-                                                _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                             _mm_or_si128(c, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+            const __m128i upper =
+                _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('Z' + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(c, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
             const int high = _mm_movemask_epi8(c);
             if (high == 0) {
                 p += 16;

@@ -1,6 +1,6 @@
-#include "FileMasks.h"
+#include "search/FileMasks.h"
 
-#include "CaseFold.h"
+#include "search/CaseFold.h"
 
 #include <string>
 
@@ -95,7 +95,8 @@ bool MatchesListing(std::string_view name, std::string_view mask)
 bool MatchesExclusion(std::string_view path, std::string_view mask)
 {
     const std::size_t pathSlash = path.rfind('/');
-    const std::string_view pathDir = pathSlash == std::string_view::npos ? std::string_view() : path.substr(0, pathSlash + 1);
+    const std::string_view pathDir =
+        pathSlash == std::string_view::npos ? std::string_view() : path.substr(0, pathSlash + 1);
     const std::string_view pathName = path.substr(pathSlash == std::string_view::npos ? 0 : pathSlash + 1);
     const std::size_t maskSlash = mask.rfind('/');
     if (maskSlash != std::string_view::npos) {

@@ -1,8 +1,8 @@
-#include "NoteSearch.h"
+#include "search/NoteSearch.h"
 
-#include "OndrakFileSearch.h"
-#include "ReportUtils.h"
-#include "SearchKeywords.h"
+#include "core/ReportUtils.h"
+#include "search/OndrakFileSearch.h"
+#include "search/SearchKeywords.h"
 
 namespace NoteSearch {
 
@@ -10,7 +10,8 @@ std::vector<std::string> FoldersForPlace(const std::string& storeFolder, const s
 {
     const std::string mask = storeFolder + (place == AllNotes ? std::string() : defFolder) + "*.*";
     std::vector<std::string> folders;
-    ReportUtils::MyAdvBuildFileList(mask, ReportUtils::faDirectory, folders, true, true, place == CurrentTreeWithSubtrees);
+    ReportUtils::MyAdvBuildFileList(mask, ReportUtils::faDirectory, folders, true, true,
+                                    place == CurrentTreeWithSubtrees);
     return folders;
 }
 

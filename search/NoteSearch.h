@@ -11,9 +11,9 @@ namespace NoteSearch {
 
 // Items of the search dialog's place list.
 enum Place {
-    CurrentTree = 0,            // "search in the current tree only"
+    CurrentTree = 0,             // "search in the current tree only"
     CurrentTreeWithSubtrees = 1, // "search in the current tree including sub-trees"
-    AllNotes = 2,               // "search in all notes"
+    AllNotes = 2,                // "search in all notes"
 };
 
 // The folders (each ending in "/") to search for a place: the store's listing of store folder +

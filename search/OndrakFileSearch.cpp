@@ -1,14 +1,14 @@
-#include "OndrakFileSearch.h"
+#include "search/OndrakFileSearch.h"
 
-#include "CaseFold.h"
-#include "FileFormats.h"
-#include "FileIo.h"
-#include "FileMasks.h"
-#include "NoteStore.h"
-#include "IBTSyncObject.h"
-#include "RegionalFormats.h"
-#include "SearchKeywords.h"
-#include "Ui.h"
+#include "core/NoteStore.h"
+#include "platform/FileIo.h"
+#include "platform/IBTSyncObject.h"
+#include "platform/RegionalFormats.h"
+#include "platform/ui/Ui.h"
+#include "search/CaseFold.h"
+#include "search/FileFormats.h"
+#include "search/FileMasks.h"
+#include "search/SearchKeywords.h"
 
 #include <glib.h>
 

@@ -16,10 +16,10 @@ class TOndrakFileSearch;
 
 // Attribute bits of a directory entry as the search filters them.
 enum TSearchAttribute : int {
-    saArchive = 1,   // every regular file
-    saReadOnly = 2,  // no write permission for the user
-    saHidden = 4,    // name begins with "."
-    saSystem = 8,    // never set here
+    saArchive = 1,  // every regular file
+    saReadOnly = 2, // no write permission for the user
+    saHidden = 4,   // name begins with "."
+    saSystem = 8,   // never set here
     saDirectory = 16,
 };
 
@@ -34,7 +34,8 @@ struct TSearchRec {
 };
 
 // folder: the folder's path without trailing "/".
-using TFileFoundEvent = std::function<void(TOndrakFileSearch& sender, const std::string& folder, const TSearchRec& entry)>;
+using TFileFoundEvent =
+    std::function<void(TOndrakFileSearch& sender, const std::string& folder, const TSearchRec& entry)>;
 using TFolderEvent = std::function<void(TOndrakFileSearch& sender, const std::string& folder, bool& skip)>;
 using TSearchNotifyEvent = std::function<void(TOndrakFileSearch& sender)>;
 

@@ -1,7 +1,7 @@
-#include "SearchDlg.h"
+#include "search/SearchDlg.h"
 
-#include "DebugM.h"
-#include "ModalLoop.h"
+#include "core/DebugM.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gtkmm/entry.h>
 

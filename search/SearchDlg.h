@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HistoryCombo.h"
-#include "SearchDlgSettings.h"
+#include "platform/ui/HistoryCombo.h"
+#include "search/SearchDlgSettings.h"
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>

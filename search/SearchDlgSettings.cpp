@@ -1,9 +1,9 @@
-#include "SearchDlgSettings.h"
+#include "search/SearchDlgSettings.h"
 
-#include "DebugM.h"
-#include "HistoryList.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Registry.h"
+#include "platform/ui/HistoryList.h"
 
 namespace {
 
@@ -64,9 +64,8 @@ int ItemIndex(int index, std::size_t count)
 
 const std::vector<std::string>& TSearchDlgSettings::PlaceItems()
 {
-    static const std::vector<std::string> items{"search in the current tree only",
-                                                "search in the current tree including sub-trees",
-                                                "search in all notes"};
+    static const std::vector<std::string> items{
+        "search in the current tree only", "search in the current tree including sub-trees", "search in all notes"};
     return items;
 }
 

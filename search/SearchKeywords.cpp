@@ -1,7 +1,7 @@
-#include "SearchKeywords.h"
+#include "search/SearchKeywords.h"
 
-#include "CaseFold.h"
-#include "ReportUtilsText.h"
+#include "core/ReportUtilsText.h"
+#include "search/CaseFold.h"
 
 #include <glib.h>
 
@@ -60,9 +60,15 @@ Tally::Tally(const std::vector<Keyword>& keywords) : m_keywords(keywords)
 {
     for (const auto& k : keywords) {
         switch (k.kind) {
-        case Kind::Plain: ++m_plain; break;
-        case Kind::Required: ++m_required; break;
-        case Kind::Excluded: ++m_excluded; break;
+        case Kind::Plain:
+            ++m_plain;
+            break;
+        case Kind::Required:
+            ++m_required;
+            break;
+        case Kind::Excluded:
+            ++m_excluded;
+            break;
         }
     }
 }
@@ -76,9 +82,15 @@ void Tally::Reset()
 bool Tally::Found(std::size_t index)
 {
     switch (m_keywords[index].kind) {
-    case Kind::Plain: ++m_hits; break;
-    case Kind::Required: ++m_met; break;
-    case Kind::Excluded: m_excludedFound = true; break;
+    case Kind::Plain:
+        ++m_hits;
+        break;
+    case Kind::Required:
+        ++m_met;
+        break;
+    case Kind::Excluded:
+        m_excludedFound = true;
+        break;
     }
     return Decided();
 }
@@ -102,8 +114,7 @@ struct Matcher::Needle {
     unsigned char first, last;
 };
 
-Matcher::Matcher(std::vector<Keyword> keywords, bool ignoreCase)
-    : m_keywords(std::move(keywords)), m_tally(m_keywords)
+Matcher::Matcher(std::vector<Keyword> keywords, bool ignoreCase) : m_keywords(std::move(keywords)), m_tally(m_keywords)
 {
     for (const auto& k : m_keywords) {
         Needle n;
@@ -206,8 +217,8 @@ Pattern::Pattern(std::string_view pattern, bool ignoreCase) : m_regex(nullptr)
     if (ignoreCase)
         flags |= G_REGEX_CASELESS;
     GError* error = nullptr;
-    m_regex = g_regex_new(expr.c_str(), static_cast<GRegexCompileFlags>(flags), static_cast<GRegexMatchFlags>(0),
-                          &error);
+    m_regex =
+        g_regex_new(expr.c_str(), static_cast<GRegexCompileFlags>(flags), static_cast<GRegexMatchFlags>(0), &error);
     if (m_regex == nullptr) {
         std::string message = error != nullptr ? error->message : "invalid pattern";
         g_clear_error(&error);

@@ -1,13 +1,13 @@
-#include "NotesTree.h"
+#include "tree/NotesTree.h"
 
-#include "AtomicFile.h"
-#include "DebugM.h"
-#include "MessageBox.h"
-#include "NoteStore.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
-#include "ReportUtilsText.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "core/ReportUtilsText.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <cerrno>

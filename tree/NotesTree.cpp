@@ -1,19 +1,19 @@
-#include "NotesTree.h"
+#include "tree/NotesTree.h"
 
-#include "DebugM.h"
-#include "HtmlText.h"
-#include "IndexPictures.h"
-#include "NoteStore.h"
-#include "RegionalFormats.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
-#include "ReportUtilsText.h"
-#include "UriReference.h"
-#include "UserFolders.h"
-#include "Utf.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "core/ReportUtilsText.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
+#include "platform/Utf.h"
+#include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/UriReference.h"
+#include "tree/IndexPictures.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TMyNode.h"
+#include "tree/TMyNode.h"
+#include "tree/WebBrowser.h"
 
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,14 @@ public:
     // The window the delete question belongs to (none for the command line).
     void SetOwnerWindow(GtkWindow* owner) { m_owner = owner; }
     TOptions& Options() { return m_options; }
+    // The browser of the host: quiview hands its pane (standalone), the side panel the user's
+    // browser window; without one pages go to the shell.
+    void SetBrowser(WebBrowser* browser) { m_browser = browser; }
+    void SetStandalone(bool standalone) { m_standalone = standalone; }
+    bool Standalone() const { return m_standalone; }
+    WebBrowser* GetBrowser() const { return m_browser; }
+    // The current page's document, or nullptr.
+    HtmlDocument* GetDoc() const { return m_browser ? m_browser->Document() : nullptr; }
     // The panel gives a note found without an info block its block when it reads it; a script's
     // tree leaves such notes as they are and shows them by their file name.
     void SetWritesMissingBlocks(bool writes) { m_writesMissingBlocks = writes; }
@@ -237,6 +246,8 @@ private:
     Commands m_commands;
     TreeObserver* m_observer = nullptr;
     GtkWindow* m_owner = nullptr;
+    WebBrowser* m_browser = nullptr;
+    bool m_standalone = false;
     std::unordered_map<NodeId, Node> m_nodes;
     NodeId m_nextId = 1;
     NodeId m_focused = NoNode;

@@ -1,12 +1,10 @@
-#include "IntZelnoteAdd.h"
+#include "apps/quinotes/IntZelnoteAdd.h"
 
-#include "DebugM.h"
-#include "HtmlDocumentObject.h"
-#include "NoteCapture.h"
+#include "automation/HtmlDocumentObject.h"
+#include "capture/note/NoteCapture.h"
+#include "core/DebugM.h"
 
-TZelnoteAdd::TZelnoteAdd() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAdd())
-{
-}
+TZelnoteAdd::TZelnoteAdd() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAdd()) {}
 
 HRESULT TZelnoteAdd::Capture(IDispatch* PWindowDoc)
 {
@@ -22,6 +20,7 @@ HRESULT TZelnoteAdd::Capture(IDispatch* PWindowDoc)
 
 std::unique_ptr<TComObjectFactory> CreateZelnoteAddFactory()
 {
-    return std::make_unique<TAutoObjectFactory>(ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnoteAdd),
-                                                []() -> IUnknown* { return static_cast<IZelnoteAdd*>(new TZelnoteAdd); });
+    return std::make_unique<TAutoObjectFactory>(
+        ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnoteAdd),
+        []() -> IUnknown* { return static_cast<IZelnoteAdd*>(new TZelnoteAdd); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComServer.h"
-#include "ZelnotesLib_TLB.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "platform/com/ComServer.h"
 
 #include <memory>
 

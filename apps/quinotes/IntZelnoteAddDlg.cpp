@@ -1,11 +1,9 @@
-#include "IntZelnoteAddDlg.h"
+#include "apps/quinotes/IntZelnoteAddDlg.h"
 
-#include "NoteDialog.h"
-#include "PropertyAccess.h"
+#include "capture/notedlg/NoteDialog.h"
+#include "platform/com/PropertyAccess.h"
 
-TZelnoteAddDlg::TZelnoteAddDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAddDlg())
-{
-}
+TZelnoteAddDlg::TZelnoteAddDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAddDlg()) {}
 
 HRESULT TZelnoteAddDlg::Show()
 {
@@ -210,6 +208,7 @@ HRESULT TZelnoteAddDlg::put_ForceConfirmAddNote(VARIANT_BOOL Value)
 
 std::unique_ptr<TComObjectFactory> CreateZelnoteAddDlgFactory()
 {
-    return std::make_unique<TAutoObjectFactory>(ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnoteAddDlg),
-                                                [] () -> IUnknown* { return static_cast<IZelnoteAddDlg*>(new TZelnoteAddDlg); });
+    return std::make_unique<TAutoObjectFactory>(
+        ZelnotesLib::TypeLibrary(), *ZelnotesLib::FindCoClass(CLASS_ZelnoteAddDlg),
+        []() -> IUnknown* { return static_cast<IZelnoteAddDlg*>(new TZelnoteAddDlg); });
 }

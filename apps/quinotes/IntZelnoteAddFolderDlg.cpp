@@ -1,14 +1,12 @@
-#include "IntZelnoteAddFolderDlg.h"
+#include "apps/quinotes/IntZelnoteAddFolderDlg.h"
 
-#include "DebugM.h"
-#include "FolderDialog.h"
-#include "PropertyAccess.h"
+#include "capture/foldermgr/FolderDialog.h"
+#include "core/DebugM.h"
+#include "platform/com/PropertyAccess.h"
 
 using namespace PropertyAccess;
 
-TZelnotesAddFolderDlg::TZelnotesAddFolderDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnotesAddFolderDlg())
-{
-}
+TZelnotesAddFolderDlg::TZelnotesAddFolderDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnotesAddFolderDlg()) {}
 
 HRESULT TZelnotesAddFolderDlg::Show()
 {

@@ -1,15 +1,13 @@
-#include "IntZelnotePrefs.h"
+#include "apps/quinotes/IntZelnotePrefs.h"
 
-#include "AboutBox.h"
-#include "DebugM.h"
-#include "PropertyAccess.h"
-#include "Ui.h"
+#include "core/DebugM.h"
+#include "platform/com/PropertyAccess.h"
+#include "platform/ui/AboutBox.h"
+#include "platform/ui/Ui.h"
 
 #include <stdexcept>
 
-TZelnotesPrefs::TZelnotesPrefs() : TAutoObject(ZelnotesLib::InterfaceIZelnotesPrefs())
-{
-}
+TZelnotesPrefs::TZelnotesPrefs() : TAutoObject(ZelnotesLib::InterfaceIZelnotesPrefs()) {}
 
 HRESULT TZelnotesPrefs::Show(std::int32_t)
 {

@@ -1,12 +1,10 @@
-#include "IntZelnoteReporter.h"
+#include "apps/quinotes/IntZelnoteReporter.h"
 
-#include "PropertyAccess.h"
+#include "platform/com/PropertyAccess.h"
 
 using namespace PropertyAccess;
 
-TZelnotesReporter::TZelnotesReporter() : TAutoObject(ZelnotesLib::InterfaceIZelnotesReporter())
-{
-}
+TZelnotesReporter::TZelnotesReporter() : TAutoObject(ZelnotesLib::InterfaceIZelnotesReporter()) {}
 
 HRESULT TZelnotesReporter::put_Folder(const BSTR& Value)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComServer.h"
-#include "ZelnotesLib_TLB.h"
-#include "ZelnotesValues.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "automation/ZelnotesValues.h"
+#include "platform/com/ComServer.h"
 
 #include <memory>
 

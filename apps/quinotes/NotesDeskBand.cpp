@@ -1,6 +1,6 @@
-#include "NotesDeskBand.h"
+#include "apps/quinotes/NotesDeskBand.h"
 
-#include "QuinotesClasses.h"
+#include "automation/QuinotesClasses.h"
 
 TNotesDeskBandFactory::TNotesDeskBandFactory()
     : TDeskBandFactory(CLASS_NotesDeskBand, "Vellumry", "&Vellumry", []() -> IUnknown* { return new TNotesDeskBand; })

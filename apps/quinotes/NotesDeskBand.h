@@ -1,13 +1,12 @@
 #pragma once
 
-#include "BandFactory.h"
+#include "platform/com/BandFactory.h"
 
 #include <memory>
 
 // The desk band: the capture icon a host places in its toolbar area. Its form is made when a host
 // sites it.
-class TNotesDeskBand : public TComObject<IUnknown> {
-};
+class TNotesDeskBand : public TComObject<IUnknown> {};
 
 class TNotesDeskBandFactory : public TDeskBandFactory {
 public:

@@ -1,10 +1,11 @@
-#include "NotesMain.h"
+#include "apps/quinotes/NotesMain.h"
 
-#include "QuinotesClasses.h"
+#include "automation/QuinotesClasses.h"
 
 TNotesMainFactory::TNotesMainFactory()
-    : TExplorerBarFactory(CLASS_NotesMain, "Notes", "&Vellumry",
-                          []() -> IUnknown* { return new TNotesMain; }, BarSize1, BarSize2, InstanceAddress)
+    : TExplorerBarFactory(
+          CLASS_NotesMain, "Notes", "&Vellumry", []() -> IUnknown* { return new TNotesMain; }, BarSize1, BarSize2,
+          InstanceAddress)
 {
 }
 

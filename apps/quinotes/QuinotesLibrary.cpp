@@ -1,12 +1,12 @@
-#include "DebugM.h"
-#include "IntZelnoteAdd.h"
-#include "IntZelnoteAddDlg.h"
-#include "IntZelnoteAddFolderDlg.h"
-#include "IntZelnotePrefs.h"
-#include "IntZelnoteReporter.h"
-#include "NotesDeskBand.h"
-#include "NotesMain.h"
-#include "RepMakerOptions.h"
+#include "apps/quinotes/IntZelnoteAdd.h"
+#include "apps/quinotes/IntZelnoteAddDlg.h"
+#include "apps/quinotes/IntZelnoteAddFolderDlg.h"
+#include "apps/quinotes/IntZelnotePrefs.h"
+#include "apps/quinotes/IntZelnoteReporter.h"
+#include "apps/quinotes/NotesDeskBand.h"
+#include "apps/quinotes/NotesMain.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
 
 #define QUINOTES_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,16 +1,16 @@
-#include "QuiUtils.h"
+#include "apps/quiutils/QuiUtils.h"
 
-#include "ComRuntime.h"
-#include "DebugM.h"
-#include "MessageBox.h"
-#include "QuinotesClasses.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsIE5.h"
-#include "Ui.h"
-#include "UserFolders.h"
-#include "ZelnotesLib_TLB.h"
-#include "TextUtil.h"
+#include "apps/quiutils/ReportUtilsIE5.h"
+#include "automation/QuinotesClasses.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/TextUtil.h"
+#include "platform/UserFolders.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/ui/Ui.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "ReportUtilsIE5.h"
+#include "apps/quiutils/ReportUtilsIE5.h"
 
-#include "DebugM.h"
-#include "Guid.h"
-#include "Registry.h"
+#include "core/DebugM.h"
+#include "platform/Registry.h"
+#include "platform/com/Guid.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,5 +1,5 @@
-#include "DebugM.h"
-#include "QuiUtils.h"
+#include "apps/quiutils/QuiUtils.h"
+#include "core/DebugM.h"
 
 #include <clocale>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "Screens.h"
+#include "apps/screenshot/Screens.h"
 
-#include "NoteStore.h"
-#include "RepMakerOptions.h"
-#include "ReportUtils.h"
-#include "RegionalFormats.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtils.h"
+#include "platform/RegionalFormats.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,8 +24,7 @@ struct SampleNote {
 const SampleNote Notes[] = {
     {"About music/Jazz", "Kind of Blue", "Kind of Blue - a listening guide", "https://music.example.org/kind-of-blue",
      "Modal jazz, 1959"},
-    {"About music/Baroque", "The Goldberg Variations", "Goldberg Variations", "https://music.example.org/goldberg",
-     ""},
+    {"About music/Baroque", "The Goldberg Variations", "Goldberg Variations", "https://music.example.org/goldberg", ""},
     {"Travel/Italy", "Florence in three days", "Florence: a short guide", "https://travel.example.org/florence",
      "Book the Uffizi ahead"},
     {"Travel/Norway", "Fjord ferries", "Ferries between the fjords", "https://travel.example.org/fjords", ""},

@@ -1,5 +1,5 @@
-#include "AboutBox.h"
-#include "Screens.h"
+#include "apps/screenshot/Screens.h"
+#include "platform/ui/AboutBox.h"
 
 #include <gtkmm/window.h>
 

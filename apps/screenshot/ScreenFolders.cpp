@@ -1,6 +1,6 @@
-#include "FolderDialog.h"
-#include "Screens.h"
-#include "Utf.h"
+#include "apps/screenshot/Screens.h"
+#include "capture/foldermgr/FolderDialog.h"
+#include "platform/Utf.h"
 
 #include <gtkmm/window.h>
 

@@ -1,6 +1,6 @@
-#include "FrmAddNote.h"
-#include "Screens.h"
-#include "Utf.h"
+#include "apps/screenshot/Screens.h"
+#include "capture/notedlg/FrmAddNote.h"
+#include "platform/Utf.h"
 
 #include <cstdlib>
 
@@ -38,7 +38,8 @@ std::unique_ptr<Gtk::Window> Show(ZelnoteAddDlgValues values)
 static const ScreenRegistration note("note", "note dialog (TfrmAddNote) with a captured selection",
                                      [](const Screens::Sample& sample) { return Show(BirdsCapture(sample)); });
 
-static const ScreenRegistration noteEdit("note-edit", "note dialog (TfrmAddNote) in edit mode, with its formatting bars",
+static const ScreenRegistration noteEdit("note-edit",
+                                         "note dialog (TfrmAddNote) in edit mode, with its formatting bars",
                                          [](const Screens::Sample& sample) {
                                              auto values = BirdsCapture(sample);
                                              values.AutoEditOnAppend = true;

@@ -1,6 +1,6 @@
-#include "RepMakerOptions.h"
-#include "Screens.h"
-#include "TfrmMain.h"
+#include "apps/screenshot/Screens.h"
+#include "core/RepMakerOptions.h"
+#include "tree/gtk/TfrmMain.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>

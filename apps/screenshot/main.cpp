@@ -1,8 +1,8 @@
 // Shows one window of the system with sample data and saves a picture of it: the way to look at a
 // dialog without a desktop (scripts/screenshot runs it under Xvfb in a private home).
-#include "ModalLoop.h"
-#include "Screens.h"
-#include "Ui.h"
+#include "apps/screenshot/Screens.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/Ui.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>

@@ -1,9 +1,9 @@
-#include "Command.h"
-#include "PrintableText.h"
-#include "RegionalFormats.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
-#include "StorePaths.h"
+#include "apps/vellumry/Command.h"
+#include "apps/vellumry/PrintableText.h"
+#include "apps/vellumry/StorePaths.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
 
 #include <cerrno>
 #include <cstring>

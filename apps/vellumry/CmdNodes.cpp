@@ -1,7 +1,7 @@
-#include "Command.h"
-#include "NotesTree.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
+#include "apps/vellumry/Command.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "tree/NotesTree.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
-#include "Command.h"
-#include "PrintableText.h"
-#include "Registry.h"
+#include "apps/vellumry/Command.h"
+#include "apps/vellumry/PrintableText.h"
+#include "platform/Registry.h"
 
 #include <cctype>
 #include <cstdint>
@@ -166,11 +166,21 @@ int Set(const std::vector<std::string>& args)
     if (!reg.OpenKey(key->path, true))
         return Command::Fail("cannot create " + FullName(*key));
     switch (*type) {
-    case RegDataType::String: reg.WriteString(name, text); break;
-    case RegDataType::ExpandString: reg.WriteExpandString(name, text); break;
-    case RegDataType::DWord: reg.WriteInteger(name, static_cast<std::int32_t>(*dword)); break;
-    case RegDataType::Binary: reg.WriteBinaryData(name, *binary); break;
-    case RegDataType::MultiString: reg.WriteMultiString(name, SplitMulti(text)); break;
+    case RegDataType::String:
+        reg.WriteString(name, text);
+        break;
+    case RegDataType::ExpandString:
+        reg.WriteExpandString(name, text);
+        break;
+    case RegDataType::DWord:
+        reg.WriteInteger(name, static_cast<std::int32_t>(*dword));
+        break;
+    case RegDataType::Binary:
+        reg.WriteBinaryData(name, *binary);
+        break;
+    case RegDataType::MultiString:
+        reg.WriteMultiString(name, SplitMulti(text));
+        break;
     }
     return Command::Ok;
 }

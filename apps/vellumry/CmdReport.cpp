@@ -1,11 +1,11 @@
-#include "Command.h"
-#include "NoteStore.h"
-#include "RegionalFormats.h"
-#include "RepGenerator.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
-#include "StorePaths.h"
-#include "TempReport.h"
+#include "apps/vellumry/Command.h"
+#include "apps/vellumry/StorePaths.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
+#include "reports/RepGenerator.h"
+#include "reports/TempReport.h"
 
 #include <charconv>
 #include <filesystem>

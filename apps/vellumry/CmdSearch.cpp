@@ -1,8 +1,8 @@
-#include "Command.h"
-#include "NoteSearch.h"
-#include "OndrakFileSearch.h"
-#include "PrintableText.h"
-#include "RepMakerOptions.h"
+#include "apps/vellumry/Command.h"
+#include "apps/vellumry/PrintableText.h"
+#include "core/RepMakerOptions.h"
+#include "search/NoteSearch.h"
+#include "search/OndrakFileSearch.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,7 +34,8 @@ int Search(const std::vector<std::string>& args)
             long value;
             if (i + 1 >= args.size() || !ParseCount(args[i + 1], value) ||
                 (arg == "--place" && value > NoteSearch::AllNotes))
-                return Command::Fail("search: " + arg + " expects " + (arg == "--place" ? "0, 1 or 2" : "a count") + Usage);
+                return Command::Fail("search: " + arg + " expects " + (arg == "--place" ? "0, 1 or 2" : "a count") +
+                                     Usage);
             (arg == "--place" ? place : maxHits) = value;
             ++i;
         } else if (arg == "--case") {
@@ -63,7 +64,8 @@ int Search(const std::vector<std::string>& args)
         if (++hits == maxHits)
             sender.Stop();
     };
-    for (const auto& folder : NoteSearch::FoldersForPlace(options.FolderToStore, options.DefFolder, static_cast<int>(place))) {
+    for (const auto& folder :
+         NoteSearch::FoldersForPlace(options.FolderToStore, options.DefFolder, static_cast<int>(place))) {
         NoteSearch::Configure(search, folder, keywords, ignoreCase, allWords, false);
         search.Start();
         if (maxHits > 0 && hits >= maxHits)

@@ -1,7 +1,7 @@
-#include "Command.h"
-#include "NoteStore.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
+#include "apps/vellumry/Command.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Registry.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,8 +1,8 @@
-#include "Command.h"
-#include "PrintableText.h"
-#include "RegionalFormats.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
+#include "apps/vellumry/Command.h"
+#include "apps/vellumry/PrintableText.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
 
 #include <iostream>
 

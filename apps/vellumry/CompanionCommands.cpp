@@ -1,5 +1,5 @@
-#include "CmdAdd.h"
-#include "Command.h"
+#include "apps/vellumry/CmdAdd.h"
+#include "apps/vellumry/Command.h"
 
 // Commands of the companion program (VELLUMRY_COMPANION, beside this one): listed here, run there.
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "Command.h"
-#include "DebugM.h"
-#include "RepMakerOptions.h"
+#include "apps/vellumry/Command.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
 
 #include <algorithm>
 #include <cerrno>

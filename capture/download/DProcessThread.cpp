@@ -1,8 +1,8 @@
-#include "DProcessThread.h"
+#include "capture/download/DProcessThread.h"
 
-#include "Downloads.h"
-#include "InternetErrors.h"
-#include "ProcessDownloadThread.h"
+#include "capture/download/Downloads.h"
+#include "capture/download/InternetErrors.h"
+#include "capture/download/ProcessDownloadThread.h"
 
 #include <pthread.h>
 

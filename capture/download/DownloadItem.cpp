@@ -1,4 +1,4 @@
-#include "DownloadItem.h"
+#include "capture/download/DownloadItem.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InternetOptions.h"
+#include "capture/download/InternetOptions.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "Downloads.h"
+#include "capture/download/Downloads.h"
 
-#include "DProcessThread.h"
-#include "ProcessDownloadThread.h"
+#include "capture/download/DProcessThread.h"
+#include "capture/download/ProcessDownloadThread.h"
 
 #include <algorithm>
 #include <glib.h>

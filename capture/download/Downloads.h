@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownloadItem.h"
-#include "IBTSyncObject.h"
-#include "InternetOptions.h"
+#include "capture/download/DownloadItem.h"
+#include "capture/download/InternetOptions.h"
+#include "platform/IBTSyncObject.h"
 
 #include <atomic>
 #include <chrono>

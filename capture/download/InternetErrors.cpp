@@ -1,4 +1,4 @@
-#include "InternetErrors.h"
+#include "capture/download/InternetErrors.h"
 
 #include <curl/curl.h>
 

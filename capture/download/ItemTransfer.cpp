@@ -1,7 +1,7 @@
-#include "ItemTransfer.h"
+#include "capture/download/ItemTransfer.h"
 
-#include "Downloads.h"
-#include "InternetErrors.h"
+#include "capture/download/Downloads.h"
+#include "capture/download/InternetErrors.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <curl/curl.h>
 

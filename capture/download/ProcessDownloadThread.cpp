@@ -1,8 +1,8 @@
-#include "ProcessDownloadThread.h"
+#include "capture/download/ProcessDownloadThread.h"
 
-#include "Downloads.h"
-#include "InternetErrors.h"
-#include "ItemTransfer.h"
+#include "capture/download/Downloads.h"
+#include "capture/download/InternetErrors.h"
+#include "capture/download/ItemTransfer.h"
 
 #include <pthread.h>
 

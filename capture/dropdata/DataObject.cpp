@@ -1,6 +1,6 @@
-#include "DataObject.h"
+#include "capture/dropdata/DataObject.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 #include <glib.h>
 
@@ -12,9 +12,8 @@ namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return g_ascii_tolower(x) == g_ascii_tolower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 // Firefox and Chromium put text/x-moz-url (and Firefox at times text/html) on the clipboard as
@@ -172,9 +171,10 @@ TTargetDataObject::TTargetDataObject(TTargetSource& source) : m_Source(source) {
 const std::vector<std::string>& TTargetDataObject::KnownTargets()
 {
     static const std::vector<std::string> targets = {
-        "message/rfc822",   "HTML Format",   "text/html",     "text/rtf",    "application/rtf",
-        "text/richtext",    "text/x-moz-url", "_NETSCAPE_URL", "FileGroupDescriptor", "Netscape Bookmark",
-        "text/uri-list",    "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+        "message/rfc822",      "HTML Format",       "text/html",      "text/rtf",
+        "application/rtf",     "text/richtext",     "text/x-moz-url", "_NETSCAPE_URL",
+        "FileGroupDescriptor", "Netscape Bookmark", "text/uri-list",  "text/plain;charset=utf-8",
+        "UTF8_STRING",         "text/plain",
     };
     return targets;
 }
@@ -196,7 +196,7 @@ std::optional<std::string> TTargetDataObject::FirstOf(std::initializer_list<cons
 }
 
 std::optional<std::filesystem::path> TTargetDataObject::DroppedFile(std::initializer_list<const char*> extensions,
-                                                                   bool* unknown)
+                                                                    bool* unknown)
 {
     if (unknown)
         *unknown = false;

@@ -1,11 +1,11 @@
-#include "DropData.h"
+#include "capture/dropdata/DropData.h"
 
-#include "DebugM.h"
-#include "HtmlText.h"
-#include "MailMessage.h"
-#include "RegionalFormats.h"
-#include "ReportUtils.h"
-#include "RtfReader.h"
+#include "capture/dropdata/MailMessage.h"
+#include "capture/dropdata/RtfReader.h"
+#include "core/DebugM.h"
+#include "core/ReportUtils.h"
+#include "platform/RegionalFormats.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <stdexcept>
 

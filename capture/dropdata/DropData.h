@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataObject.h"
+#include "capture/dropdata/DataObject.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
-#include "MailMessage.h"
+#include "capture/dropdata/MailMessage.h"
 
-#include "GObjectPtr.h"
-#include "Utf.h"
+#include "platform/GObjectPtr.h"
+#include "platform/Utf.h"
 
 #include <gmime/gmime.h>
 

@@ -1,4 +1,4 @@
-#include "MetafilePicture.h"
+#include "capture/dropdata/MetafilePicture.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <libwmf/api.h>
@@ -37,7 +37,8 @@ std::optional<TBitmap> PngToBmp(const std::string& png)
     if (!loader)
         return std::nullopt;
     std::optional<TBitmap> bitmap;
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
     const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     if (written && closed) {
         if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
@@ -50,8 +51,9 @@ std::optional<TBitmap> PngToBmp(const std::string& png)
                 std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x)
-                        std::copy_n(pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * channels, 3,
-                                    rgb.begin() + (static_cast<std::size_t>(y) * width + x) * 3);
+                        std::copy_n(pixels + static_cast<std::size_t>(y) * stride +
+                                        static_cast<std::size_t>(x) * channels,
+                                    3, rgb.begin() + (static_cast<std::size_t>(y) * width + x) * 3);
                 bitmap = TBitmap{EncodeBmp(rgb.data(), width, height), width, height};
             }
         }

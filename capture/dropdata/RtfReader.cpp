@@ -1,9 +1,9 @@
-#include "RtfReader.h"
+#include "capture/dropdata/RtfReader.h"
 
-#include "AtomicFile.h"
-#include "HtmlText.h"
-#include "MetafilePicture.h"
-#include "Utf.h"
+#include "capture/dropdata/MetafilePicture.h"
+#include "platform/AtomicFile.h"
+#include "platform/Utf.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <glib.h>
 
@@ -35,7 +35,7 @@ struct CharFormat {
 };
 
 struct ParaFormat {
-    char Align = 'l'; // l, c, r, j
+    char Align = 'l';   // l, c, r, j
     int LeftIndent = 0; // twips
     int RightIndent = 0;
     int FirstIndent = 0;
@@ -93,26 +93,47 @@ struct Picture {
 int CodePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
-    case 0: case 1: return documentCodePage;
-    case 2: return 1252; // Symbol: no better mapping exists without the font
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return documentCodePage;
+    case 0:
+    case 1:
+        return documentCodePage;
+    case 2:
+        return 1252; // Symbol: no better mapping exists without the font
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return documentCodePage;
     }
 }
 
@@ -177,12 +198,23 @@ private:
             return it->second;
         std::string name;
         switch (codePage) {
-        case 65001: name = "UTF-8"; break;
-        case 10000: name = "MACINTOSH"; break;
-        case 1361: name = "JOHAB"; break;
-        case 20127: name = "ASCII"; break;
-        case 28591: name = "ISO-8859-1"; break;
-        default: name = "CP" + std::to_string(codePage);
+        case 65001:
+            name = "UTF-8";
+            break;
+        case 10000:
+            name = "MACINTOSH";
+            break;
+        case 1361:
+            name = "JOHAB";
+            break;
+        case 20127:
+            name = "ASCII";
+            break;
+        case 28591:
+            name = "ISO-8859-1";
+            break;
+        default:
+            name = "CP" + std::to_string(codePage);
         }
         GIConv conv = g_iconv_open("UTF-8", name.c_str());
         if (conv == reinterpret_cast<GIConv>(-1) && codePage != 1252)
@@ -196,9 +228,9 @@ private:
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return g_ascii_tolower(a) == g_ascii_tolower(b); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return g_ascii_tolower(a) == g_ascii_tolower(b);
+           });
 }
 
 bool IsMailAddress(std::string_view word)
@@ -211,9 +243,8 @@ bool IsMailAddress(std::string_view word)
     const auto localOk = std::all_of(local.begin(), local.end(), [](char c) {
         return g_ascii_isalnum(c) || std::string_view("._%+-").find(c) != std::string_view::npos;
     });
-    const auto domainOk = std::all_of(domain.begin(), domain.end(), [](char c) {
-        return g_ascii_isalnum(c) || c == '.' || c == '-';
-    });
+    const auto domainOk =
+        std::all_of(domain.begin(), domain.end(), [](char c) { return g_ascii_isalnum(c) || c == '.' || c == '-'; });
     const auto dot = domain.find('.');
     return localOk && domainOk && dot != std::string_view::npos && dot > 0 && domain.back() != '.';
 }
@@ -401,8 +432,8 @@ public:
         // The default font stays on the converted block: a style sheet for the body would restyle
         // every page the note is shown in (reports gather many notes in one page).
         std::string html = "<html><head></head><body>\n<div style=\"font-family:'" +
-                           CssFontName(m_Options.DefaultFontName) + "'; font-size:" +
-                           std::to_string(m_Options.DefaultFontSize) + "pt;\">\n";
+                           CssFontName(m_Options.DefaultFontName) +
+                           "'; font-size:" + std::to_string(m_Options.DefaultFontSize) + "pt;\">\n";
         html.reserve(html.size() + m_Body.size() + 32);
         html += m_Body;
         html += "</div></body></html>\n";
@@ -484,7 +515,8 @@ private:
         if (f.Italic)
             style += "font-style:italic; ";
         if (f.Underline || f.Strike)
-            style += std::string("text-decoration:") + (f.Underline ? " underline" : "") + (f.Strike ? " line-through" : "") + "; ";
+            style += std::string("text-decoration:") + (f.Underline ? " underline" : "") +
+                     (f.Strike ? " line-through" : "") + "; ";
         if (const auto color = ColorText(f.Foreground); !color.empty())
             style += "color:" + color + "; ";
         if (const auto color = ColorText(f.Background); !color.empty())
@@ -546,12 +578,16 @@ private:
 bool IsSkippedDestination(std::string_view word)
 {
     static const std::string_view words[] = {
-        "stylesheet", "info",        "header",     "headerl",    "headerr",    "headerf",   "footer",
-        "footerl",    "footerr",     "footerf",    "footnote",   "annotation", "xe",        "nonshppict",
-        "themedata",  "colorschememapping", "datastore", "latentstyles", "listtable", "listoverridetable",
-        "rsidtbl",    "generator",   "xmlnstbl",   "pgdsctbl",   "revtbl",     "filetbl",   "ftnsep",
-        "ftnsepc",    "ftncn",       "aftnsep",    "aftnsepc",   "aftncn",     "template",  "userprops",
-        "objdata",    "bkmkstart",   "bkmkend",    "private",    "mmathPr",    "wgrffmtfilter",
+        "stylesheet", "info",         "header",    "headerl",
+        "headerr",    "headerf",      "footer",    "footerl",
+        "footerr",    "footerf",      "footnote",  "annotation",
+        "xe",         "nonshppict",   "themedata", "colorschememapping",
+        "datastore",  "latentstyles", "listtable", "listoverridetable",
+        "rsidtbl",    "generator",    "xmlnstbl",  "pgdsctbl",
+        "revtbl",     "filetbl",      "ftnsep",    "ftnsepc",
+        "ftncn",      "aftnsep",      "aftnsepc",  "aftncn",
+        "template",   "userprops",    "objdata",   "bkmkstart",
+        "bkmkend",    "private",      "mmathPr",   "wgrffmtfilter",
     };
     return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
@@ -566,7 +602,8 @@ public:
     TResult Run()
     {
         std::size_t pos = 0;
-        while (pos < m_Rtf.size() && (m_Rtf[pos] == ' ' || m_Rtf[pos] == '\r' || m_Rtf[pos] == '\n' || m_Rtf[pos] == '\t'))
+        while (pos < m_Rtf.size() &&
+               (m_Rtf[pos] == ' ' || m_Rtf[pos] == '\r' || m_Rtf[pos] == '\n' || m_Rtf[pos] == '\t'))
             ++pos;
         if (m_Rtf.substr(pos, 5) != "{\\rtf")
             throw std::runtime_error("not rich text");
@@ -653,7 +690,8 @@ private:
         const Group& g = Top();
         if (g.Destination == Dest::FontTable && m_FontEntry >= 0 && m_Fonts[m_FontEntry].CodePage > 0)
             return m_Fonts[m_FontEntry].CodePage;
-        if (g.Chr.Font >= 0 && static_cast<std::size_t>(g.Chr.Font) < m_Fonts.size() && m_Fonts[g.Chr.Font].CodePage > 0)
+        if (g.Chr.Font >= 0 && static_cast<std::size_t>(g.Chr.Font) < m_Fonts.size() &&
+            m_Fonts[g.Chr.Font].CodePage > 0)
             return m_Fonts[g.Chr.Font].CodePage;
         return m_CodePage;
     }
@@ -810,7 +848,8 @@ private:
         bool hasParam = false;
         long param = 0;
         bool negative = false;
-        if (m_Pos < m_Rtf.size() && m_Rtf[m_Pos] == '-' && m_Pos + 1 < m_Rtf.size() && g_ascii_isdigit(m_Rtf[m_Pos + 1])) {
+        if (m_Pos < m_Rtf.size() && m_Rtf[m_Pos] == '-' && m_Pos + 1 < m_Rtf.size() &&
+            g_ascii_isdigit(m_Rtf[m_Pos + 1])) {
             negative = true;
             ++m_Pos;
         }
@@ -893,23 +932,34 @@ private:
         }
         FlushPending();
         switch (c) {
-        case '\\': case '{': case '}': {
+        case '\\':
+        case '{':
+        case '}': {
             if (Top().Destination == Dest::Picture)
                 return;
             const char ch = c;
             Emit(std::string_view(&ch, 1));
             break;
         }
-        case '~': Emit("\xC2\xA0"); break;
-        case '_': Emit("\xE2\x80\x91"); break;
-        case '\r': case '\n': Paragraph(); break;
-        default: break; // \- optional hyphen, \: index entry, \| formula
+        case '~':
+            Emit("\xC2\xA0");
+            break;
+        case '_':
+            Emit("\xE2\x80\x91");
+            break;
+        case '\r':
+        case '\n':
+            Paragraph();
+            break;
+        default:
+            break; // \- optional hyphen, \: index entry, \| formula
         }
     }
 
     void Binary(long count)
     {
-        const std::size_t n = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), m_Rtf.size() - m_Pos) : 0;
+        const std::size_t n =
+            count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), m_Rtf.size() - m_Pos) : 0;
         if (!m_Stack.empty() && Top().Destination == Dest::Picture && m_Picture)
             m_Picture->Data.append(m_Rtf.substr(m_Pos, n));
         m_Pos += n;
@@ -954,8 +1004,16 @@ private:
         }
 
         // Destinations
-        if (w == "fonttbl") { g.Destination = Dest::FontTable; return; }
-        if (w == "colortbl") { g.Destination = Dest::ColorTable; m_Colors.clear(); m_NextColor = Color{}; return; }
+        if (w == "fonttbl") {
+            g.Destination = Dest::FontTable;
+            return;
+        }
+        if (w == "colortbl") {
+            g.Destination = Dest::ColorTable;
+            m_Colors.clear();
+            m_NextColor = Color{};
+            return;
+        }
         if (w == "pict") {
             g.Destination = Dest::Picture;
             g.OwnsPicture = true;
@@ -990,69 +1048,228 @@ private:
             return;
 
         // Document
-        if (w == "ansi") { m_CodePage = 1252; return; }
-        if (w == "mac") { m_CodePage = 10000; return; }
-        if (w == "pc") { m_CodePage = 437; return; }
-        if (w == "pca") { m_CodePage = 850; return; }
-        if (w == "ansicpg") { if (param > 0) m_CodePage = param; return; }
-        if (w == "deff") { m_DefaultFont = param; g.Chr.Font = param; return; }
-        if (w == "uc") { g.UnicodeSkip = std::clamp(param, 0, 16); return; }
-        if (w == "u") { UnicodeChar(param); return; }
+        if (w == "ansi") {
+            m_CodePage = 1252;
+            return;
+        }
+        if (w == "mac") {
+            m_CodePage = 10000;
+            return;
+        }
+        if (w == "pc") {
+            m_CodePage = 437;
+            return;
+        }
+        if (w == "pca") {
+            m_CodePage = 850;
+            return;
+        }
+        if (w == "ansicpg") {
+            if (param > 0)
+                m_CodePage = param;
+            return;
+        }
+        if (w == "deff") {
+            m_DefaultFont = param;
+            g.Chr.Font = param;
+            return;
+        }
+        if (w == "uc") {
+            g.UnicodeSkip = std::clamp(param, 0, 16);
+            return;
+        }
+        if (w == "u") {
+            UnicodeChar(param);
+            return;
+        }
 
         // Characters
-        if (w == "par" || w == "sect" || w == "page" || w == "column") { Paragraph(); return; }
-        if (w == "line") { if (g.Destination == Dest::Text && !g.Chr.Hidden) m_Out.Inline("<br>", g.Chr, Link()); return; }
-        if (w == "tab") { Emit("\t"); return; }
-        if (w == "emdash") { Emit("\xE2\x80\x94"); return; }
-        if (w == "endash") { Emit("\xE2\x80\x93"); return; }
-        if (w == "emspace") { Emit("\xE2\x80\x83"); return; }
-        if (w == "enspace") { Emit("\xE2\x80\x82"); return; }
-        if (w == "qmspace") { Emit("\xE2\x80\x85"); return; }
-        if (w == "bullet") { Emit("\xE2\x80\xA2"); return; }
-        if (w == "lquote") { Emit("\xE2\x80\x98"); return; }
-        if (w == "rquote") { Emit("\xE2\x80\x99"); return; }
-        if (w == "ldblquote") { Emit("\xE2\x80\x9C"); return; }
-        if (w == "rdblquote") { Emit("\xE2\x80\x9D"); return; }
+        if (w == "par" || w == "sect" || w == "page" || w == "column") {
+            Paragraph();
+            return;
+        }
+        if (w == "line") {
+            if (g.Destination == Dest::Text && !g.Chr.Hidden)
+                m_Out.Inline("<br>", g.Chr, Link());
+            return;
+        }
+        if (w == "tab") {
+            Emit("\t");
+            return;
+        }
+        if (w == "emdash") {
+            Emit("\xE2\x80\x94");
+            return;
+        }
+        if (w == "endash") {
+            Emit("\xE2\x80\x93");
+            return;
+        }
+        if (w == "emspace") {
+            Emit("\xE2\x80\x83");
+            return;
+        }
+        if (w == "enspace") {
+            Emit("\xE2\x80\x82");
+            return;
+        }
+        if (w == "qmspace") {
+            Emit("\xE2\x80\x85");
+            return;
+        }
+        if (w == "bullet") {
+            Emit("\xE2\x80\xA2");
+            return;
+        }
+        if (w == "lquote") {
+            Emit("\xE2\x80\x98");
+            return;
+        }
+        if (w == "rquote") {
+            Emit("\xE2\x80\x99");
+            return;
+        }
+        if (w == "ldblquote") {
+            Emit("\xE2\x80\x9C");
+            return;
+        }
+        if (w == "rdblquote") {
+            Emit("\xE2\x80\x9D");
+            return;
+        }
 
         // Character formatting
-        if (w == "plain") { g.Chr = CharFormat{}; g.Chr.Font = m_DefaultFont; return; }
-        if (w == "b") { g.Chr.Bold = on; return; }
-        if (w == "i") { g.Chr.Italic = on; return; }
-        if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "ulwave" || w == "uldash" ||
-            w == "uldashd" || w == "uldashdd" || w == "ulth" || w == "ulhwave" || w == "ululdbwave") {
+        if (w == "plain") {
+            g.Chr = CharFormat{};
+            g.Chr.Font = m_DefaultFont;
+            return;
+        }
+        if (w == "b") {
+            g.Chr.Bold = on;
+            return;
+        }
+        if (w == "i") {
+            g.Chr.Italic = on;
+            return;
+        }
+        if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "ulwave" || w == "uldash" || w == "uldashd" ||
+            w == "uldashdd" || w == "ulth" || w == "ulhwave" || w == "ululdbwave") {
             g.Chr.Underline = on;
             return;
         }
-        if (w == "ulnone") { g.Chr.Underline = false; return; }
-        if (w == "strike" || w == "striked") { g.Chr.Strike = on; return; }
-        if (w == "v") { g.Chr.Hidden = on; return; }
-        if (w == "f") { if (hasParam) g.Chr.Font = param; return; }
-        if (w == "fs") { if (hasParam && param > 0) g.Chr.HalfPoints = std::min(param, 3276); return; }
-        if (w == "cf") { g.Chr.Foreground = param; return; }
-        if (w == "cb" || w == "highlight" || w == "chcbpat") { g.Chr.Background = param; return; }
-        if (w == "super") { g.Chr.Vertical = 1; return; }
-        if (w == "sub") { g.Chr.Vertical = -1; return; }
-        if (w == "nosupersub") { g.Chr.Vertical = 0; return; }
+        if (w == "ulnone") {
+            g.Chr.Underline = false;
+            return;
+        }
+        if (w == "strike" || w == "striked") {
+            g.Chr.Strike = on;
+            return;
+        }
+        if (w == "v") {
+            g.Chr.Hidden = on;
+            return;
+        }
+        if (w == "f") {
+            if (hasParam)
+                g.Chr.Font = param;
+            return;
+        }
+        if (w == "fs") {
+            if (hasParam && param > 0)
+                g.Chr.HalfPoints = std::min(param, 3276);
+            return;
+        }
+        if (w == "cf") {
+            g.Chr.Foreground = param;
+            return;
+        }
+        if (w == "cb" || w == "highlight" || w == "chcbpat") {
+            g.Chr.Background = param;
+            return;
+        }
+        if (w == "super") {
+            g.Chr.Vertical = 1;
+            return;
+        }
+        if (w == "sub") {
+            g.Chr.Vertical = -1;
+            return;
+        }
+        if (w == "nosupersub") {
+            g.Chr.Vertical = 0;
+            return;
+        }
 
         // Paragraph formatting
-        if (w == "pard") { g.Para = ParaFormat{}; return; }
-        if (w == "ql") { g.Para.Align = 'l'; return; }
-        if (w == "qc") { g.Para.Align = 'c'; return; }
-        if (w == "qr") { g.Para.Align = 'r'; return; }
-        if (w == "qj" || w == "qd") { g.Para.Align = 'j'; return; }
-        if (w == "li" || w == "lin") { g.Para.LeftIndent = Twips(param); return; }
-        if (w == "ri" || w == "rin") { g.Para.RightIndent = Twips(param); return; }
-        if (w == "fi") { g.Para.FirstIndent = Twips(param); return; }
-        if (w == "sb") { g.Para.SpaceBefore = Twips(param); return; }
-        if (w == "sa") { g.Para.SpaceAfter = Twips(param); return; }
-        if (w == "intbl") { g.Para.InTable = true; return; }
+        if (w == "pard") {
+            g.Para = ParaFormat{};
+            return;
+        }
+        if (w == "ql") {
+            g.Para.Align = 'l';
+            return;
+        }
+        if (w == "qc") {
+            g.Para.Align = 'c';
+            return;
+        }
+        if (w == "qr") {
+            g.Para.Align = 'r';
+            return;
+        }
+        if (w == "qj" || w == "qd") {
+            g.Para.Align = 'j';
+            return;
+        }
+        if (w == "li" || w == "lin") {
+            g.Para.LeftIndent = Twips(param);
+            return;
+        }
+        if (w == "ri" || w == "rin") {
+            g.Para.RightIndent = Twips(param);
+            return;
+        }
+        if (w == "fi") {
+            g.Para.FirstIndent = Twips(param);
+            return;
+        }
+        if (w == "sb") {
+            g.Para.SpaceBefore = Twips(param);
+            return;
+        }
+        if (w == "sa") {
+            g.Para.SpaceAfter = Twips(param);
+            return;
+        }
+        if (w == "intbl") {
+            g.Para.InTable = true;
+            return;
+        }
 
         // Tables
-        if (w == "trowd") { m_Out.StartRowDefinition(); return; }
-        if (w == "cellx") { m_Out.CellBoundary(Twips(param)); return; }
-        if (w == "cell") { if (g.Destination == Dest::Text) m_Out.EndCell(g.Para); return; }
-        if (w == "nestcell") { if (g.Destination == Dest::Text) m_Out.EndParagraph(g.Para); return; }
-        if (w == "row") { if (g.Destination == Dest::Text) m_Out.EndRow(); return; }
+        if (w == "trowd") {
+            m_Out.StartRowDefinition();
+            return;
+        }
+        if (w == "cellx") {
+            m_Out.CellBoundary(Twips(param));
+            return;
+        }
+        if (w == "cell") {
+            if (g.Destination == Dest::Text)
+                m_Out.EndCell(g.Para);
+            return;
+        }
+        if (w == "nestcell") {
+            if (g.Destination == Dest::Text)
+                m_Out.EndParagraph(g.Para);
+            return;
+        }
+        if (w == "row") {
+            if (g.Destination == Dest::Text)
+                m_Out.EndRow();
+            return;
+        }
     }
 
     static int Twips(int value) { return std::clamp(value, -31680, 31680); }
@@ -1085,7 +1302,9 @@ private:
                 tokens.push_back(token);
             }
         }
-        const auto text = [](const std::string& token) { return token.rfind('\x01', 0) == 0 ? token.substr(1) : token; };
+        const auto text = [](const std::string& token) {
+            return token.rfind('\x01', 0) == 0 ? token.substr(1) : token;
+        };
         if (tokens.empty() || !StartsWithNoCase(text(tokens[0]), "HYPERLINK") || text(tokens[0]).size() != 9)
             return {};
         std::string url;
@@ -1113,18 +1332,28 @@ private:
         if (!m_Picture)
             return;
         Picture& p = *m_Picture;
-        if (w == "wmetafile") p.Kind = PictureKind::Wmf;
-        else if (w == "pngblip") p.Kind = PictureKind::Png;
-        else if (w == "jpegblip") p.Kind = PictureKind::Jpeg;
+        if (w == "wmetafile")
+            p.Kind = PictureKind::Wmf;
+        else if (w == "pngblip")
+            p.Kind = PictureKind::Png;
+        else if (w == "jpegblip")
+            p.Kind = PictureKind::Jpeg;
         else if (w == "emfblip" || w == "dibitmap" || w == "wbitmap" || w == "macpict" || w == "pmmetafile")
             p.Kind = PictureKind::Other;
-        else if (w == "picw") p.Width = param;
-        else if (w == "pich") p.Height = param;
-        else if (w == "picwgoal") p.GoalWidth = param;
-        else if (w == "pichgoal") p.GoalHeight = param;
-        else if (w == "picscalex" && hasParam) p.ScaleX = param;
-        else if (w == "picscaley" && hasParam) p.ScaleY = param;
-        else if (IsSkippedDestination(w)) g.Destination = Dest::Skip;
+        else if (w == "picw")
+            p.Width = param;
+        else if (w == "pich")
+            p.Height = param;
+        else if (w == "picwgoal")
+            p.GoalWidth = param;
+        else if (w == "pichgoal")
+            p.GoalHeight = param;
+        else if (w == "picscalex" && hasParam)
+            p.ScaleX = param;
+        else if (w == "picscaley" && hasParam)
+            p.ScaleY = param;
+        else if (IsSkippedDestination(w))
+            g.Destination = Dest::Skip;
     }
 
     void PictureHex(unsigned char c)
@@ -1146,8 +1375,8 @@ private:
     {
         std::optional<Picture> picture;
         picture.swap(m_Picture);
-        if (!picture || !m_Options.SavePictures || m_Options.PictureFolder.empty() ||
-            m_PictureCount >= MaxPictures || owner.Chr.Hidden || m_Stack.size() < 2)
+        if (!picture || !m_Options.SavePictures || m_Options.PictureFolder.empty() || m_PictureCount >= MaxPictures ||
+            owner.Chr.Hidden || m_Stack.size() < 2)
             return;
         const Group& parent = m_Stack[m_Stack.size() - 2];
         if (parent.Destination != Dest::Text)
@@ -1164,8 +1393,10 @@ private:
         case PictureKind::Wmf: {
             if (width <= 0 || height <= 0) {
                 // \picw and \pich of a metafile are in hundredths of a millimetre.
-                width = static_cast<int>(std::lround(std::clamp(picture->Width, 0, 1000000) * 96.0 / 2540.0 * scaleX / 100.0));
-                height = static_cast<int>(std::lround(std::clamp(picture->Height, 0, 1000000) * 96.0 / 2540.0 * scaleY / 100.0));
+                width = static_cast<int>(
+                    std::lround(std::clamp(picture->Width, 0, 1000000) * 96.0 / 2540.0 * scaleX / 100.0));
+                height = static_cast<int>(
+                    std::lround(std::clamp(picture->Height, 0, 1000000) * 96.0 / 2540.0 * scaleY / 100.0));
             }
             if (m_PixelBudget <= 0)
                 return;

@@ -1,6 +1,6 @@
-#include "CustomDropTarget.h"
+#include "capture/droptarget/CustomDropTarget.h"
 
-#include "DebugM.h"
+#include "core/DebugM.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/selectiondata.h>
@@ -41,11 +41,10 @@ void TCustomDropTarget::Register(Gtk::Widget& target)
                 OnDragLeave();
         });
     }));
-    m_Connections.push_back(target.signal_drag_drop().connect(
-        [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
-            return DropRequested(context, time);
-        },
-        false));
+    m_Connections.push_back(
+        target.signal_drag_drop().connect([this](const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                                                 guint time) { return DropRequested(context, time); },
+                                          false));
     m_Connections.push_back(target.signal_drag_data_received().connect(
         [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, const Gtk::SelectionData& data, guint,
                guint time) { Received(context, data, time); }));
@@ -131,7 +130,8 @@ void TCustomDropTarget::Received(const Glib::RefPtr<Gdk::DragContext>& context, 
         if (m_Pending->Data.count(target) == 0 && m_Pending->Outstanding > 0) {
             std::optional<std::string> bytes;
             if (data.get_length() >= 0 && data.get_data())
-                bytes = std::string(reinterpret_cast<const char*>(data.get_data()), static_cast<std::size_t>(data.get_length()));
+                bytes = std::string(reinterpret_cast<const char*>(data.get_data()),
+                                    static_cast<std::size_t>(data.get_length()));
             m_Pending->Data.emplace(target, std::move(bytes));
             --m_Pending->Outstanding;
         }

@@ -1,6 +1,6 @@
-#include "QuinotesDropTarget.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
 
-#include "DebugM.h"
+#include "core/DebugM.h"
 
 TQuinotesDropTarget::TQuinotesDropTarget()
 {

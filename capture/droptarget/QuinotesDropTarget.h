@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CustomDropTarget.h"
-#include "DropData.h"
+#include "capture/dropdata/DropData.h"
+#include "capture/droptarget/CustomDropTarget.h"
 
 // The drop target of the note windows: the GTK drop and clipboard kit around the conversion of
 // TDropData, which turns what a drop or the clipboard offers into note content.

@@ -1,8 +1,8 @@
-#include "FolderDialog.h"
+#include "capture/foldermgr/FolderDialog.h"
 
-#include "TfrmNewReport.h"
-#include "Ui.h"
-#include "Utf.h"
+#include "capture/foldermgr/TfrmNewReport.h"
+#include "platform/Utf.h"
+#include "platform/ui/Ui.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZelnotesValues.h"
+#include "automation/ZelnotesValues.h"
 
 namespace Gtk {
 class Window;

@@ -1,11 +1,11 @@
-#include "FolderManager.h"
+#include "capture/foldermgr/FolderManager.h"
 
-#include "DebugM.h"
-#include "FolderReferences.h"
-#include "MessageBox.h"
-#include "NoteStore.h"
-#include "RepMakerOptions.h"
-#include "ReportUtils.h"
+#include "capture/foldermgr/FolderReferences.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtils.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -166,8 +166,7 @@ void FolderManager::InitNode(FolderNode& node)
         return;
     try {
         node.Initialized = true;
-        node.HasChildren =
-            !node.Data.IsNew && !ReportUtils::GetCurFOlders(NodeDirectory(node), false).empty();
+        node.HasChildren = !node.Data.IsNew && !ReportUtils::GetCurFOlders(NodeDirectory(node), false).empty();
     } catch (...) {
         DebugM::Log("TfrmNewReport.treeFoldersInitNode");
     }
@@ -372,7 +371,7 @@ void FolderManager::DeleteFolder()
         // A new folder has no directory yet: removing it loses nothing, and its name may be that
         // of an existing folder beside it, which must not be deleted in its place.
         const bool deleted = node.Data.IsNew || ReportUtils::DoDeleteFolder(Options().ConfirmDelFolder, m_folderToStore,
-                                                                           GetNodePath(&node));
+                                                                            GetNodePath(&node));
         if (!deleted) {
             MessageBox(m_view.Owner(), "Cannot delete selected folder", "Delete error", MB_OK | MB_ICONERROR);
             return;

@@ -1,9 +1,9 @@
-#include "FolderReferences.h"
+#include "capture/foldermgr/FolderReferences.h"
 
-#include "DebugM.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtils.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtils.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 

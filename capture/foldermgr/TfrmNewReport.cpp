@@ -1,9 +1,9 @@
-#include "TfrmNewReport.h"
+#include "capture/foldermgr/TfrmNewReport.h"
 
-#include "DebugM.h"
-#include "ModalLoop.h"
-#include "ReportUtils.h"
-#include "ReportUtilsWindow.h"
+#include "core/DebugM.h"
+#include "core/ReportUtils.h"
+#include "core/window/ReportUtilsWindow.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>

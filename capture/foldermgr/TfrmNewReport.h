@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Action.h"
-#include "FolderManager.h"
+#include "capture/foldermgr/FolderManager.h"
+#include "platform/ui/Action.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/cellrendererpixbuf.h>
-#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/cellrendererpixbuf.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/scrolledwindow.h>
@@ -118,7 +118,7 @@ private:
     Gtk::Button m_cancel{"Cancel"};
 
     Gtk::CellEditable* m_editable = nullptr;
-    bool m_syncing = false; // the tree is being changed from the manager, not by the user
-    FolderNode* m_editOnMap = nullptr; // a new folder waiting for the window to appear
+    bool m_syncing = false;                      // the tree is being changed from the manager, not by the user
+    FolderNode* m_editOnMap = nullptr;           // a new folder waiting for the window to appear
     std::vector<sigc::connection> m_connections; // what the tree's signals reach; cut when the form goes
 };

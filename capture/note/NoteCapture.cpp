@@ -1,11 +1,11 @@
-#include "NoteCapture.h"
+#include "capture/note/NoteCapture.h"
 
-#include "DebugM.h"
-#include "FolderLock.h"
-#include "NoteStore.h"
-#include "RegionalFormats.h"
-#include "ReportUtils.h"
-#include "Utf.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtils.h"
+#include "platform/FolderLock.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Utf.h"
 
 namespace NoteCapture {
 

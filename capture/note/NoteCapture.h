@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HtmlDocument.h"
-#include "RepMakerOptions.h"
-#include "ZelnotesLib_TLB.h"
-#include "ZelnotesValues.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "automation/ZelnotesValues.h"
+#include "core/RepMakerOptions.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 // What every door of a capture does around the note dialog: hand it the page's facts and the
 // user's settings, and afterwards store what it reports.

@@ -1,11 +1,11 @@
-#include "NoteComposer.h"
+#include "capture/note/NoteComposer.h"
 
-#include "HtmlCharset.h"
-#include "HtmlText.h"
-#include "NoteStore.h"
-#include "ReportUtils.h"
-#include "TextUtil.h"
-#include "Utf.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtils.h"
+#include "platform/TextUtil.h"
+#include "platform/Utf.h"
+#include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <algorithm>
 #include <fstream>

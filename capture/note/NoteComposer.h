@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HtmlDocument.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "NoteEditor.h"
+#include "capture/note/NoteEditor.h"
 
-#include "DebugM.h"
-#include "HtmlDocument.h"
-#include "ReportUtilsText.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsText.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <cstdlib>
 
@@ -146,8 +146,9 @@ int NoteEditor::GetTExtAlignment()
 void NoteEditor::SetTextAlignment(int alignment)
 {
     try {
-        const char* command = alignment == AlignRight ? "JustifyRight" : alignment == AlignCenter ? "JustifyCenter"
-                                                                                                   : "JustifyLeft";
+        const char* command = alignment == AlignRight    ? "JustifyRight"
+                              : alignment == AlignCenter ? "JustifyCenter"
+                                                         : "JustifyLeft";
         SetProprty(command, "true");
     } catch (...) {
         DebugM::Log("TfrmAddNote.SetTextAlignment");

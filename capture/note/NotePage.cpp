@@ -1,9 +1,9 @@
-#include "NotePage.h"
+#include "capture/note/NotePage.h"
 
-#include "HtmlCharset.h"
-#include "HtmlScripts.h"
-#include "HtmlText.h"
-#include "Utf.h"
+#include "platform/Utf.h"
+#include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/HtmlScripts.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <cerrno>
 #include <glib.h>

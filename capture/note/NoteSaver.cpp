@@ -1,14 +1,14 @@
-#include "NoteSaver.h"
+#include "capture/note/NoteSaver.h"
 
-#include "AtomicFile.h"
-#include "DebugM.h"
-#include "Downloads.h"
-#include "MessageBox.h"
-#include "NotePage.h"
-#include "NoteStore.h"
-#include "ReportUtils.h"
-#include "TextUtil.h"
-#include "Utf.h"
+#include "capture/download/Downloads.h"
+#include "capture/note/NotePage.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtils.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/TextUtil.h"
+#include "platform/Utf.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "NoteSession.h"
+#include "capture/note/NoteSession.h"
 
-#include "DebugM.h"
-#include "FolderLock.h"
-#include "NoteStore.h"
-#include "OfflineDocument.h"
-#include "ReportUtils.h"
-#include "Utf.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtils.h"
+#include "platform/FolderLock.h"
+#include "platform/Utf.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NoteComposer.h"
-#include "NoteSaver.h"
-#include "ZelnotesValues.h"
+#include "automation/ZelnotesValues.h"
+#include "capture/note/NoteComposer.h"
+#include "capture/note/NoteSaver.h"
 
 #include <memory>
 #include <string>

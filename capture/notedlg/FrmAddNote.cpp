@@ -1,23 +1,23 @@
-#include "FrmAddNote.h"
+#include "capture/notedlg/FrmAddNote.h"
 
-#include "AboutBox.h"
-#include "DebugM.h"
-#include "FrmCommentsDlg.h"
-#include "MessageBox.h"
-#include "ModalLoop.h"
-#include "MySplshWnd.h"
-#include "NoteComposer.h"
-#include "NoteFolderDialog.h"
-#include "PagePrinter.h"
-#include "RegionalFormats.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtils.h"
-#include "ReportUtilsWindow.h"
-#include "Ui.h"
-#include "Utf.h"
-#include "WebKitDocument.h"
-#include "WebViews.h"
+#include "capture/note/NoteComposer.h"
+#include "capture/notedlg/FrmCommentsDlg.h"
+#include "capture/notedlg/NoteFolderDialog.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtils.h"
+#include "core/window/ReportUtilsWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Registry.h"
+#include "platform/Utf.h"
+#include "platform/ui/AboutBox.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/MySplshWnd.h"
+#include "platform/ui/Ui.h"
+#include "platform/webdoc/PagePrinter.h"
+#include "platform/webdoc/WebKitDocument.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <filesystem>
 #include <webkit2/webkit2.h>
@@ -239,8 +239,8 @@ void TfrmAddNote::FormCreate()
     m_btnFolder.signal_clicked().connect([this] { PopupAt(m_popFolder, m_btnFolder); });
     m_btnTitle.signal_clicked().connect([this] { PopupAt(m_popOptions, m_btnTitle); });
 
-    for (Ui::Action* action : {&actCut, &actCopy, &actPaste, &actBold, &actItalic, &actUnderline, &actAlLeft,
-                               &actAlCenter, &actAlRight})
+    for (Ui::Action* action :
+         {&actCut, &actCopy, &actPaste, &actBold, &actItalic, &actUnderline, &actAlLeft, &actAlCenter, &actAlRight})
         action->signal_execute().connect([this, action] { actChangeExecute(*action); });
     actEdit.signal_execute().connect([this] { actEditExecute(); });
     actMark.signal_execute().connect([this] { actMarkExecute(); });
@@ -248,8 +248,8 @@ void TfrmAddNote::FormCreate()
     actComments.signal_execute().connect([this] { actCommentsExecute(); });
     actHelpIndex.signal_execute().connect([this] { actHelpIndexExecute(); });
     actAbout.signal_execute().connect([this] { Ui::ShowAbout(this); });
-    for (Ui::Action* action : {&actCut, &actCopy, &actPaste, &actEdit, &actPrint, &actSave, &actComments,
-                               &actHelpIndex, &actAbout})
+    for (Ui::Action* action :
+         {&actCut, &actCopy, &actPaste, &actEdit, &actPrint, &actSave, &actComments, &actHelpIndex, &actAbout})
         m_actions.Add(*action);
     signal_show().connect([this] { m_editor.Visible = true; });
     signal_hide().connect([this] { m_editor.Visible = false; });
@@ -274,7 +274,8 @@ void TfrmAddNote::FormCreate()
         return true;
     });
 
-    m_messages.Handle(Ui::MsgNoteCompose, [this](std::intptr_t view, std::intptr_t) { AddHtmlCode(static_cast<int>(view)); });
+    m_messages.Handle(Ui::MsgNoteCompose,
+                      [this](std::intptr_t view, std::intptr_t) { AddHtmlCode(static_cast<int>(view)); });
     m_messages.Handle(Ui::MsgNoteLoad, [this](std::intptr_t, std::intptr_t) { Doload(true); });
 
     // Remembered size and address list.
@@ -300,7 +301,8 @@ void TfrmAddNote::FormCreate()
         } catch (...) {
             DebugM::Log("TfrmAddNote.FormCreate");
         }
-        urls.erase(std::remove_if(urls.begin(), urls.end(), [](const std::string& u) { return u.empty(); }), urls.end());
+        urls.erase(std::remove_if(urls.begin(), urls.end(), [](const std::string& u) { return u.empty(); }),
+                   urls.end());
         m_cbxBaseURL.Fill(urls, ClearListItem);
     }
     m_cbxBaseURL.SetClearing(ClearedListItem, [this] { return std::vector<std::string>{m_session.BaseURL()}; });
@@ -473,8 +475,8 @@ void TfrmAddNote::ShowFoldersDlg(bool newFolder, bool addFromCurrent)
     try {
         std::string chosen;
         const std::string refTitle = Utf::ToUtf8(m_values.RefTitle);
-        if (NoteFolderDialog::Ask(m_session.FolderToStore(), m_session.Folder(), refTitle.empty() ? "Untitled" : refTitle,
-                                  newFolder, addFromCurrent, {}, chosen)) {
+        if (NoteFolderDialog::Ask(m_session.FolderToStore(), m_session.Folder(),
+                                  refTitle.empty() ? "Untitled" : refTitle, newFolder, addFromCurrent, {}, chosen)) {
             m_values.FolderAdded = true;
             m_values.Folder = Utf::ToUtf16(chosen);
             SelectFolder(chosen);

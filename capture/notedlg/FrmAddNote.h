@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Action.h"
-#include "HistoryCombo.h"
-#include "NoteEditor.h"
-#include "NoteSession.h"
-#include "PostedMessages.h"
+#include "capture/note/NoteEditor.h"
+#include "capture/note/NoteSession.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/HistoryCombo.h"
+#include "platform/ui/PostedMessages.h"
 
-#include <gtkmm.h>
 #include <functional>
+#include <gtkmm.h>
 #include <memory>
 
 class WebKitDocument;
@@ -113,7 +113,7 @@ private:
     WebKitWebView* m_view = nullptr;
     std::unique_ptr<WebKitDocument> m_document;
     std::string m_noteContent; // the note's body as last taken back from the editor
-    int m_currentView = -1;     // 1 HTML, 2 Plain text, 3 Images only
+    int m_currentView = -1;    // 1 HTML, 2 Plain text, 3 Images only
     bool m_composedAppending = false;
     bool m_composing = false;
     bool m_cancelled = false;

@@ -1,9 +1,9 @@
-#include "FrmCommentsDlg.h"
+#include "capture/notedlg/FrmCommentsDlg.h"
 
-#include "DebugM.h"
-#include "ModalLoop.h"
-#include "ReportUtilsStore.h"
-#include "ReportUtilsText.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsStore.h"
+#include "core/ReportUtilsText.h"
+#include "platform/ui/ModalLoop.h"
 
 TfrmCommentsDlg::TfrmCommentsDlg()
 {

@@ -1,11 +1,11 @@
-#include "NoteDialog.h"
+#include "capture/notedlg/NoteDialog.h"
 
-#include "DebugM.h"
-#include "FrmAddNote.h"
-#include "NoteFolderDialog.h"
-#include "NoteSession.h"
-#include "Ui.h"
-#include "Utf.h"
+#include "capture/note/NoteSession.h"
+#include "capture/notedlg/FrmAddNote.h"
+#include "capture/notedlg/NoteFolderDialog.h"
+#include "core/DebugM.h"
+#include "platform/Utf.h"
+#include "platform/ui/Ui.h"
 
 void ShowNoteDialog(ZelnoteAddDlgValues& values)
 {

@@ -1,7 +1,7 @@
-#include "NoteFolderDialog.h"
+#include "capture/notedlg/NoteFolderDialog.h"
 
-#include "Utf.h"
-#include "ZelnotesLib_TLB.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "platform/Utf.h"
 
 namespace NoteFolderDialog {
 

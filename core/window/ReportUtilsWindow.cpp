@@ -1,6 +1,6 @@
-#include "ReportUtilsWindow.h"
+#include "core/window/ReportUtilsWindow.h"
 
-#include "DebugM.h"
+#include "core/DebugM.h"
 
 #include <gtkmm/window.h>
 

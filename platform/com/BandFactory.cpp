@@ -1,7 +1,7 @@
-#include "BandFactory.h"
+#include "platform/com/BandFactory.h"
 
-#include "ComRegistration.h"
-#include "Registry.h"
+#include "platform/Registry.h"
+#include "platform/com/ComRegistration.h"
 
 #include <cstdio>
 
@@ -68,15 +68,14 @@ void TExplorerBarFactory::UpdateRegistry(bool reg, const std::string& serverPath
             user.CloseKey();
         }
         user.DeleteKey(barKey);
-        for (const char* key : {"\\Instance\\InitPropertyBag\\Url", "\\Instance\\InitPropertyBag", "\\Instance\\CLSID",
-                                "\\Instance"})
+        for (const char* key :
+             {"\\Instance\\InitPropertyBag\\Url", "\\Instance\\InitPropertyBag", "\\Instance\\CLSID", "\\Instance"})
             classes.DeleteKey(classKey + key);
         TBandObjectFactory::UpdateRegistry(false, serverPath);
     }
 }
 
-TDeskBandFactory::TDeskBandFactory(const CLSID& clsid, std::string className, std::string description,
-                                   Creator creator)
+TDeskBandFactory::TDeskBandFactory(const CLSID& clsid, std::string className, std::string description, Creator creator)
     : TBandObjectFactory(clsid, std::move(className), std::move(description), creator, CATID_DeskBand, "Desk bands")
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComServer.h"
+#include "platform/com/ComServer.h"
 
 #include <string>
 

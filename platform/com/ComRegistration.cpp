@@ -1,6 +1,6 @@
-#include "ComRegistration.h"
+#include "platform/com/ComRegistration.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "ComRuntime.h"
+#include "platform/com/ComRuntime.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -14,8 +14,7 @@ namespace {
 std::mutex g_modulesMutex;
 std::map<std::string, std::unique_ptr<InprocServerModule>> g_modules;
 
-template <class F>
-F Symbol(void* handle, const char* name)
+template <class F> F Symbol(void* handle, const char* name)
 {
     return reinterpret_cast<F>(::dlsym(handle, name));
 }

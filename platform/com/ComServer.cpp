@@ -1,6 +1,6 @@
-#include "ComServer.h"
+#include "platform/com/ComServer.h"
 
-#include "ComRegistration.h"
+#include "platform/com/ComRegistration.h"
 
 #include <dlfcn.h>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TypeInfo.h"
+#include "platform/com/TypeInfo.h"
 
 #include <atomic>
 #include <memory>
@@ -23,8 +23,7 @@ std::string FileName();
 } // namespace ComModule
 
 // The body of a safecall member: a failure inside becomes the safecall failure code.
-template <class F>
-HRESULT SafeCall(F&& body) noexcept
+template <class F> HRESULT SafeCall(F&& body) noexcept
 {
     try {
         body();
@@ -36,8 +35,7 @@ HRESULT SafeCall(F&& body) noexcept
 
 // A COM object implementing interface I (and IUnknown). It starts with no reference; its last
 // Release destroys it. Every live object keeps its module from unloading.
-template <class I>
-class TComObject : public I {
+template <class I> class TComObject : public I {
 public:
     TComObject() { ComModule::ObjectCreated(); }
     TComObject(const TComObject&) = delete;
@@ -80,8 +78,7 @@ private:
 
 // An automation object: dual interface I, whose IDispatch side calls the slots of I through the
 // interface's type-library description.
-template <class I>
-class TAutoObject : public TComObject<I> {
+template <class I> class TAutoObject : public TComObject<I> {
 public:
     explicit TAutoObject(const InterfaceInfo& info) : m_info(info) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unknown.h"
+#include "platform/com/Unknown.h"
 
 #include <cstdint>
 #include <string>
@@ -83,7 +83,10 @@ private:
     };
     struct DispatchValue {
         ComPtr<IDispatch> value;
-        friend bool operator==(const DispatchValue& a, const DispatchValue& b) { return a.value.Get() == b.value.Get(); }
+        friend bool operator==(const DispatchValue& a, const DispatchValue& b)
+        {
+            return a.value.Get() == b.value.Get();
+        }
     };
     std::variant<std::monostate, BoolValue, std::int32_t, std::u16string, DispatchValue> m_value;
 };

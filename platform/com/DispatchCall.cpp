@@ -1,4 +1,4 @@
-#include "DispatchCall.h"
+#include "platform/com/DispatchCall.h"
 
 namespace DispatchCall {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dispatch.h"
+#include "platform/com/Dispatch.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TypeInfo.h"
+#include "platform/com/TypeInfo.h"
 
 #include <type_traits>
 
@@ -9,21 +9,17 @@
 //   DispGet<&IFoo::get_Title>(5, "Title"), DispPut<&IFoo::put_Title>(5, "Title")
 namespace DispatchMembers {
 
-template <class T>
-struct MemberFunction;
-template <class I>
-struct MemberFunction<HRESULT (I::*)()> {
+template <class T> struct MemberFunction;
+template <class I> struct MemberFunction<HRESULT (I::*)()> {
     using Interface = I;
     using Arg = void;
 };
-template <class I, class A>
-struct MemberFunction<HRESULT (I::*)(A)> {
+template <class I, class A> struct MemberFunction<HRESULT (I::*)(A)> {
     using Interface = I;
     using Arg = A;
 };
 
-template <class T>
-constexpr VARTYPE VarTypeOf()
+template <class T> constexpr VARTYPE VarTypeOf()
 {
     if constexpr (std::is_same_v<T, VARIANT_BOOL>)
         return VT_BOOL;
@@ -38,8 +34,7 @@ constexpr VARTYPE VarTypeOf()
 }
 
 // What a member receives for an argument of type T: the coerced value, held for the call.
-template <class T>
-struct ArgHolder {
+template <class T> struct ArgHolder {
     T value{};
     HRESULT From(const VARIANT& v)
     {
@@ -52,15 +47,13 @@ struct ArgHolder {
     }
     const T& Get() const { return value; }
 };
-template <>
-struct ArgHolder<IDispatch*> {
+template <> struct ArgHolder<IDispatch*> {
     ComPtr<IDispatch> value;
     HRESULT From(const VARIANT& v) { return v.AsDispatch(&value); }
     IDispatch* Get() const { return value.Get(); }
 };
 
-template <class T>
-VARIANT ToVariant(const T& value)
+template <class T> VARIANT ToVariant(const T& value)
 {
     if constexpr (std::is_same_v<T, VARIANT_BOOL>)
         return VARIANT::Bool(value != VARIANT_FALSE);
@@ -70,8 +63,7 @@ VARIANT ToVariant(const T& value)
         return VARIANT::String(value);
 }
 
-template <auto Fn>
-HRESULT CallGet(IDispatch* self, const VARIANT*, VARIANT* result)
+template <auto Fn> HRESULT CallGet(IDispatch* self, const VARIANT*, VARIANT* result)
 {
     using F = MemberFunction<decltype(Fn)>;
     using T = std::remove_pointer_t<typename F::Arg>;
@@ -82,8 +74,7 @@ HRESULT CallGet(IDispatch* self, const VARIANT*, VARIANT* result)
     return hr;
 }
 
-template <auto Fn>
-HRESULT CallWithArg(IDispatch* self, const VARIANT* arg, VARIANT*)
+template <auto Fn> HRESULT CallWithArg(IDispatch* self, const VARIANT* arg, VARIANT*)
 {
     using F = MemberFunction<decltype(Fn)>;
     ArgHolder<std::remove_cvref_t<typename F::Arg>> holder;
@@ -93,8 +84,7 @@ HRESULT CallWithArg(IDispatch* self, const VARIANT* arg, VARIANT*)
     return (static_cast<typename F::Interface*>(self)->*Fn)(holder.Get());
 }
 
-template <auto Fn>
-HRESULT CallWithoutArg(IDispatch* self, const VARIANT*, VARIANT*)
+template <auto Fn> HRESULT CallWithoutArg(IDispatch* self, const VARIANT*, VARIANT*)
 {
     using F = MemberFunction<decltype(Fn)>;
     return (static_cast<typename F::Interface*>(self)->*Fn)();
@@ -102,16 +92,14 @@ HRESULT CallWithoutArg(IDispatch* self, const VARIANT*, VARIANT*)
 
 } // namespace DispatchMembers
 
-template <auto Fn>
-constexpr MemberInfo DispGet(DISPID dispId, std::string_view name)
+template <auto Fn> constexpr MemberInfo DispGet(DISPID dispId, std::string_view name)
 {
     using namespace DispatchMembers;
     using T = std::remove_pointer_t<typename MemberFunction<decltype(Fn)>::Arg>;
     return {dispId, MemberKind::PropertyGet, name, VarTypeOf<T>(), "Value", &CallGet<Fn>};
 }
 
-template <auto Fn>
-constexpr MemberInfo DispPut(DISPID dispId, std::string_view name)
+template <auto Fn> constexpr MemberInfo DispPut(DISPID dispId, std::string_view name)
 {
     using namespace DispatchMembers;
     using T = std::remove_cvref_t<typename MemberFunction<decltype(Fn)>::Arg>;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ComServer.h"
+#include "platform/com/ComServer.h"
 
 // Property accessors of automation objects: a getter returns the stored value, a setter stores the
 // value and does nothing else. Booleans are stored as bool and travel as VARIANT_BOOL.
 namespace PropertyAccess {
 
-template <class T>
-HRESULT Get(const T& field, T* value) noexcept
+template <class T> HRESULT Get(const T& field, T* value) noexcept
 {
     if (!value)
         return E_POINTER;
@@ -22,8 +21,7 @@ inline HRESULT Get(bool field, VARIANT_BOOL* value) noexcept
     return S_OK;
 }
 
-template <class T>
-HRESULT Put(T& field, const T& value) noexcept
+template <class T> HRESULT Put(T& field, const T& value) noexcept
 {
     return SafeCall([&] { field = value; });
 }

@@ -1,6 +1,6 @@
-#include "TypeInfo.h"
+#include "platform/com/TypeInfo.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 bool SameName(std::u16string_view name, std::string_view ascii)
@@ -101,8 +101,8 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, IDispatch* self, DISPID dispId
 
         const std::uint32_t expected = member->kind == MemberKind::PropertyGet || member->type == VT_EMPTY ? 0 : 1;
         if (p.cNamedArgs > 0) {
-            const bool namedPut = member->kind == MemberKind::PropertyPut && p.cNamedArgs == 1 &&
-                                  p.rgdispidNamedArgs && p.rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+            const bool namedPut = member->kind == MemberKind::PropertyPut && p.cNamedArgs == 1 && p.rgdispidNamedArgs &&
+                                  p.rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
             if (!namedPut)
                 return DISP_E_NONAMEDARGS;
         }

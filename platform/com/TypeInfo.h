@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dispatch.h"
+#include "platform/com/Dispatch.h"
 
 #include <span>
 #include <string>
@@ -23,8 +23,8 @@ struct MemberInfo {
     DISPID dispId;
     MemberKind kind;
     std::string_view name;
-    VARTYPE type;                // the property's type, or the method's parameter type (VT_EMPTY: none)
-    std::string_view paramName;  // "Value" for properties
+    VARTYPE type;               // the property's type, or the method's parameter type (VT_EMPTY: none)
+    std::string_view paramName; // "Value" for properties
     DispatchThunk call;
 };
 

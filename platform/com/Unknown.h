@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Guid.h"
-#include "HResult.h"
+#include "platform/com/Guid.h"
+#include "platform/com/HResult.h"
 
 #include <cstdint>
 #include <utility>
@@ -24,8 +24,7 @@ protected:
 inline constexpr IID IID_IUnknown = IUnknown::Uuid;
 
 // Holds one reference to an interface and releases it when it goes.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}
@@ -77,15 +76,13 @@ public:
     explicit operator bool() const noexcept { return m_p != nullptr; }
 
     // The object's interface U (named by U::Uuid), or an empty pointer when it has none.
-    template <class U>
-    ComPtr<U> As() const
+    template <class U> ComPtr<U> As() const
     {
         ComPtr<U> result;
         QueryInterface(&result);
         return result;
     }
-    template <class U>
-    HRESULT QueryInterface(ComPtr<U>* out) const
+    template <class U> HRESULT QueryInterface(ComPtr<U>* out) const
     {
         *out = nullptr;
         if (!m_p)

@@ -1,6 +1,6 @@
-#include "Dispatch.h"
+#include "platform/com/Dispatch.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 #include <charconv>
 #include <limits>
@@ -79,11 +79,16 @@ VARIANT VARIANT::Dispatch(IDispatch* value)
 VARTYPE VARIANT::vt() const
 {
     switch (m_value.index()) {
-    case 1: return VT_BOOL;
-    case 2: return VT_I4;
-    case 3: return VT_BSTR;
-    case 4: return VT_DISPATCH;
-    default: return VT_EMPTY;
+    case 1:
+        return VT_BOOL;
+    case 2:
+        return VT_I4;
+    case 3:
+        return VT_BSTR;
+    case 4:
+        return VT_DISPATCH;
+    default:
+        return VT_EMPTY;
     }
 }
 

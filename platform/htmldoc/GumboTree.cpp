@@ -1,7 +1,7 @@
-#include "GumboTree.h"
+#include "platform/htmldoc/GumboTree.h"
 
-#include "HtmlText.h"
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <algorithm>
 #include <cstring>

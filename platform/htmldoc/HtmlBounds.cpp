@@ -1,6 +1,6 @@
-#include "HtmlBounds.h"
+#include "platform/htmldoc/HtmlBounds.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "HtmlCharset.h"
+#include "platform/htmldoc/HtmlCharset.h"
 
-#include "Utf.h"
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
+#include "platform/Utf.h"
 
 #include <glib.h>
 

@@ -1,8 +1,8 @@
-#include "HtmlScripts.h"
+#include "platform/htmldoc/HtmlScripts.h"
 
-#include "GumboTree.h"
-#include "HtmlBounds.h"
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
+#include "platform/htmldoc/GumboTree.h"
+#include "platform/htmldoc/HtmlBounds.h"
 
 #include <gumbo.h>
 

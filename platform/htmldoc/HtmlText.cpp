@@ -1,4 +1,4 @@
-#include "HtmlText.h"
+#include "platform/htmldoc/HtmlText.h"
 
 namespace HtmlText {
 

@@ -1,11 +1,11 @@
-#include "OfflineDocument.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <strings.h>
 
-#include "GumboTree.h"
-#include "HtmlBounds.h"
-#include "HtmlCharset.h"
-#include "UriReference.h"
+#include "platform/htmldoc/GumboTree.h"
+#include "platform/htmldoc/HtmlBounds.h"
+#include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <gumbo.h>
 

@@ -1,6 +1,6 @@
-#include "UriReference.h"
+#include "platform/htmldoc/UriReference.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "AboutBox.h"
+#include "platform/ui/AboutBox.h"
 
-#include "Artwork.h"
-#include "ModalLoop.h"
+#include "platform/ui/Artwork.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>

@@ -1,4 +1,4 @@
-#include "Action.h"
+#include "platform/ui/Action.h"
 
 #include <gtkmm/accellabel.h>
 #include <gtkmm/button.h>

@@ -1,4 +1,4 @@
-#include "Artwork.h"
+#include "platform/ui/Artwork.h"
 
 #include <pangomm/layout.h>
 

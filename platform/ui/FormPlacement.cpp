@@ -1,6 +1,6 @@
-#include "FormPlacement.h"
+#include "platform/ui/FormPlacement.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>

@@ -1,4 +1,4 @@
-#include "HistoryCombo.h"
+#include "platform/ui/HistoryCombo.h"
 
 #include <gtkmm/entry.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryList.h"
+#include "platform/ui/HistoryList.h"
 
 #include <gtkmm/comboboxtext.h>
 
@@ -30,7 +30,10 @@ public:
     std::vector<std::string> Earlier() const;
     std::string Text() const;
     void SetText(const std::string& text);
-    std::vector<std::string> ToStore(const HistoryRules& rules) const { return HistoryToStore(Earlier(), Text(), rules); }
+    std::vector<std::string> ToStore(const HistoryRules& rules) const
+    {
+        return HistoryToStore(Earlier(), Text(), rules);
+    }
 
     // After the list was cleared by its last item.
     sigc::signal<void>& signal_cleared() { return m_cleared; }

@@ -1,4 +1,4 @@
-#include "HistoryList.h"
+#include "platform/ui/HistoryList.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
-#include "MessageBoxGtk.h"
+#include "platform/ui/MessageBoxGtk.h"
 
-#include "MessageBoxDialog.h"
-#include "ModalLoop.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gtkmm/messagedialog.h>
 

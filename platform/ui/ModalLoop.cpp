@@ -1,4 +1,4 @@
-#include "ModalLoop.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/dialog.h>
@@ -86,10 +86,12 @@ int Run(Gtk::Window& window, Gtk::Window* owner)
     window.add_destroy_notify_callback(&frame, &WindowGone);
 
     std::vector<sigc::connection> connections;
-    connections.push_back(window.signal_delete_event().connect([&frame](GdkEventAny*) {
-        Finish(frame, mrCancel);
-        return true;
-    }, false));
+    connections.push_back(window.signal_delete_event().connect(
+        [&frame](GdkEventAny*) {
+            Finish(frame, mrCancel);
+            return true;
+        },
+        false));
     connections.push_back(window.signal_hide().connect([&frame] { Finish(frame, mrCancel); }));
     if (auto* dialog = dynamic_cast<Gtk::Dialog*>(&window))
         connections.push_back(

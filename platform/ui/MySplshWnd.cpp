@@ -1,6 +1,6 @@
-#include "MySplshWnd.h"
+#include "platform/ui/MySplshWnd.h"
 
-#include "Artwork.h"
+#include "platform/ui/Artwork.h"
 
 #include <algorithm>
 

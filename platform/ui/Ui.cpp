@@ -1,7 +1,7 @@
-#include "Ui.h"
+#include "platform/ui/Ui.h"
 
-#include "MessageBoxDialog.h"
-#include "MessageBoxGtk.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/ui/MessageBoxGtk.h"
 
 #include <gtkmm/main.h>
 

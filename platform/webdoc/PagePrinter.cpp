@@ -1,7 +1,7 @@
-#include "PagePrinter.h"
+#include "platform/webdoc/PagePrinter.h"
 
-#include "WebKitDocument.h"
-#include "WebViews.h"
+#include "platform/webdoc/WebKitDocument.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -21,9 +21,8 @@ bool Decorate(WebKitDocument& page, const Line& header, const Line& footer)
         return "[" + JsString(id) + ", " + JsString(text.left) + ", " + JsString(text.center) + ", " +
                JsString(text.right) + "]";
     };
-    const std::string script =
-        "var lines = [" + line(HeaderId, header) + ", " + line(FooterId, footer) + "];" +
-        R"(var root = document.documentElement; if (!root) return 'no page';
+    const std::string script = "var lines = [" + line(HeaderId, header) + ", " + line(FooterId, footer) + "];" +
+                               R"(var root = document.documentElement; if (!root) return 'no page';
 var style = document.createElement('style'); style.id = 'vellumry-print-style';
 style.textContent = '@media screen { #vellumry-print-header, #vellumry-print-footer { display: none !important; } }';
 root.insertBefore(style, root.firstChild);
@@ -121,10 +120,10 @@ bool Print(WebKitWebView* view, GtkWindow* parent, bool promptUser, const Layout
         bool finished = false;
         bool failed = false;
     } outcome;
-    const gulong finished = g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
-                                                 static_cast<Outcome*>(data)->finished = true;
-                                             }),
-                                             &outcome);
+    const gulong finished = g_signal_connect(
+        operation, "finished",
+        G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) { static_cast<Outcome*>(data)->finished = true; }),
+        &outcome);
     const gulong failed = g_signal_connect(
         operation, "failed",
         G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer data) { static_cast<Outcome*>(data)->failed = true; }),

@@ -30,9 +30,9 @@ struct Line {
 Line ExpandCodes(const std::string& codes, const PageFacts& facts);
 
 struct Layout {
-    double marginMm = 19.05;  // on each of the four sides
-    std::string header;       // codes, printed above the page's content
-    std::string footer;       // codes, printed below it
+    double marginMm = 19.05; // on each of the four sides
+    std::string header;      // codes, printed above the page's content
+    std::string footer;      // codes, printed below it
     PageFacts facts;
 };
 

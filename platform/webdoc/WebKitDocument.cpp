@@ -1,6 +1,6 @@
-#include "WebKitDocument.h"
+#include "platform/webdoc/WebKitDocument.h"
 
-#include "WebViews.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <strings.h>
 #include <webkit2/webkit2.h>
@@ -10,7 +10,6 @@ struct Pending {
     GObjectPtr<JSCValue> value;
     bool done = false;
 };
-
 
 std::string ToCrLf(const std::string& text)
 {
@@ -35,8 +34,7 @@ std::string PropertyString(JSCValue* object, const char* name)
     return result;
 }
 
-template <class F>
-void ForEachItem(JSCValue* array, F&& each)
+template <class F> void ForEachItem(JSCValue* array, F&& each)
 {
     if (!array || !jsc_value_is_array(array))
         return;
@@ -136,7 +134,8 @@ GObjectPtr<JSCValue> WebKitDocument::Evaluate(const std::string& functionBody)
 {
     auto* pending = new Pending;
     webkit_web_view_call_async_javascript_function(
-        m_view.get(), functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
+        m_view.get(), functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr,
+        nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* p = static_cast<Pending*>(data);
             GError* error = nullptr;
@@ -227,19 +226,22 @@ std::vector<HtmlElementInfo> WebKitDocument::BodyChildren()
             return {tag: e.tagName.toUpperCase(), text: e.innerText || '', html: e.outerHTML};
         });)JS");
     ForEachItem(array.get(), [&](JSCValue* item) {
-        children.push_back({PropertyString(item, "tag"), ToCrLf(PropertyString(item, "text")), PropertyString(item, "html")});
+        children.push_back(
+            {PropertyString(item, "tag"), ToCrLf(PropertyString(item, "text")), PropertyString(item, "html")});
     });
     return children;
 }
 
-std::vector<HtmlLinkedElement> WebKitDocument::LinkedElements(const std::string& collection, const std::string& attribute)
+std::vector<HtmlLinkedElement> WebKitDocument::LinkedElements(const std::string& collection,
+                                                              const std::string& attribute)
 {
     std::vector<HtmlLinkedElement> items;
-    const GObjectPtr<JSCValue> array = Evaluate("return Array.from(document." + collection +
-                                                ").map(function (e) { return {url: e." + attribute +
-                                                " || '', html: e.outerHTML}; });");
-    ForEachItem(array.get(),
-                [&](JSCValue* item) { items.push_back({PropertyString(item, "url"), PropertyString(item, "html")}); });
+    const GObjectPtr<JSCValue> array =
+        Evaluate("return Array.from(document." + collection + ").map(function (e) { return {url: e." + attribute +
+                 " || '', html: e.outerHTML}; });");
+    ForEachItem(array.get(), [&](JSCValue* item) {
+        items.push_back({PropertyString(item, "url"), PropertyString(item, "html")});
+    });
     return items;
 }
 
@@ -271,7 +273,8 @@ bool WebKitDocument::DesignMode()
 
 bool WebKitDocument::SetDesignMode(bool on)
 {
-    return EvaluateString(std::string("document.designMode = '") + (on ? "on" : "off") + "'; return document.designMode;")
+    return EvaluateString(std::string("document.designMode = '") + (on ? "on" : "off") +
+                          "'; return document.designMode;")
                .value_or("") == (on ? "on" : "off");
 }
 
@@ -316,8 +319,9 @@ bool WebKitDocument::Exec(int commandId, const std::string& argument)
         return EvaluateString("var s = window.getSelection(); if (s) s.removeAllRanges(); return true;").value_or("") ==
                "true";
     case CmdSelectAll:
-        return EvaluateString("if (!document.body) return false; window.getSelection().selectAllChildren(document.body);"
-                              " return true;")
+        return EvaluateString(
+                   "if (!document.body) return false; window.getSelection().selectAllChildren(document.body);"
+                   " return true;")
                    .value_or("") == "true";
     case CmdCut:
         webkit_web_view_execute_editing_command(m_view.get(), WEBKIT_EDITING_COMMAND_CUT);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GObjectPtr.h"
-#include "HtmlDocument.h"
+#include "platform/GObjectPtr.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <chrono>
 #include <optional>

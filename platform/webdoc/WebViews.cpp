@@ -1,4 +1,4 @@
-#include "WebViews.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <webkit2/webkit2.h>
 
@@ -39,21 +39,22 @@ struct LoadWait {
 LoadState Wait(WebKitWebView* view, LoadWait& wait, std::chrono::milliseconds timeout,
                const std::function<bool()>& stop = {})
 {
-    const gulong finished = g_signal_connect(view, "load-changed",
-                                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                                                 auto* wait = static_cast<LoadWait*>(data);
-                                                 if (event == WEBKIT_LOAD_COMMITTED)
-                                                     wait->committed = true;
-                                                 if (event == WEBKIT_LOAD_FINISHED)
-                                                     wait->done = true;
-                                             }),
-                                             &wait);
-    const gulong failed = g_signal_connect(
-        view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
-            static_cast<LoadWait*>(data)->failed = true;
-            return FALSE;
-        }),
-        &wait);
+    const gulong finished =
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             auto* wait = static_cast<LoadWait*>(data);
+                             if (event == WEBKIT_LOAD_COMMITTED)
+                                 wait->committed = true;
+                             if (event == WEBKIT_LOAD_FINISHED)
+                                 wait->done = true;
+                         }),
+                         &wait);
+    const gulong failed =
+        g_signal_connect(view, "load-failed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                             static_cast<LoadWait*>(data)->failed = true;
+                             return FALSE;
+                         }),
+                         &wait);
     PumpUntil([&] { return wait.done || (stop && stop()); }, timeout);
     g_signal_handler_disconnect(view, finished);
     g_signal_handler_disconnect(view, failed);
@@ -75,8 +76,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 WebKitWebView* Create()
 {
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), "settings",
-                                        SharedSettings(), nullptr));
+    return WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), "settings", SharedSettings(), nullptr));
 }
 
 LoadState LoadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,

@@ -2,9 +2,9 @@
 // tests/data/com/objects.txt) through the registry, by CLSID and by ProgID, finds each member by name
 // and calls it by DISPID. Prints, per object and way of creation, the table's lines as observed, each
 // with the outcome of writing a test value (get/put: read back; put: accepted) or of the call.
-#include "ComRuntime.h"
-#include "DispatchCall.h"
-#include "Utf.h"
+#include "platform/Utf.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/DispatchCall.h"
 
 #include <fstream>
 #include <iostream>
@@ -72,8 +72,10 @@ std::string Describe(const VARIANT& v)
         v.AsString(&s);
         return "str:" + Utf::ToUtf8(s);
     }
-    case VT_DISPATCH: return "dispatch";
-    default: return "empty";
+    case VT_DISPATCH:
+        return "dispatch";
+    default:
+        return "empty";
     }
 }
 
@@ -111,8 +113,11 @@ void Exercise(IDispatch* object, const Object& table)
         const bool readable = SUCCEEDED(DispatchCall::Get(object, id, &initial));
         const VARIANT test = TestValue(TypeOf(m.value));
         const bool writable = SUCCEEDED(DispatchCall::Put(object, id, test));
-        std::cout << (readable && writable ? "get/put" : readable ? "get" : writable ? "put" : "none") << " "
-                  << (readable ? Describe(initial) : TypeOf(m.value));
+        std::cout << (readable && writable ? "get/put"
+                      : readable           ? "get"
+                      : writable           ? "put"
+                                           : "none")
+                  << " " << (readable ? Describe(initial) : TypeOf(m.value));
         if (readable && writable) {
             VARIANT back;
             DispatchCall::Get(object, id, &back);

@@ -39,8 +39,8 @@ void UseFreshRegistry()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int calls = 0;
-    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(++calls) +
-                       ".sqlite";
+    std::string name =
+        std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(++calls) + ".sqlite";
     for (char& c : name)
         if (c == '/')
             c = '_';

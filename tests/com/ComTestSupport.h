@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Registry.h"
 #include "TestEnvironment.h"
+#include "platform/Registry.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,10 +12,10 @@
 // display, and reading the registry back.
 namespace ComTest {
 
-std::filesystem::path LibraryFile();   // libquinotes.so of the build tree
-std::filesystem::path QuiutilsFile();  // quiutils of the build tree
-std::filesystem::path ClientFile();    // com_client
-std::filesystem::path DataFolder();    // the build tree's share/vellumry, ending in "/"
+std::filesystem::path LibraryFile();                     // libquinotes.so of the build tree
+std::filesystem::path QuiutilsFile();                    // quiutils of the build tree
+std::filesystem::path ClientFile();                      // com_client
+std::filesystem::path DataFolder();                      // the build tree's share/vellumry, ending in "/"
 std::filesystem::path TestData(const std::string& name); // tests/data/com/<name>
 
 // Points this process (and the programs it starts) at a new, empty registry.

@@ -1,6 +1,6 @@
 // A caller in another process creates every object through the registry and uses every member.
-#include "ComRuntime.h"
 #include "ComTestSupport.h"
+#include "platform/com/ComRuntime.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Dispatch.h"
-#include "Guid.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Guid.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,11 +1,11 @@
 // The library loaded into this process: its registration, its objects through CoCreateInstance, their
 // dual interfaces and IDispatch, and when it may be unloaded.
-#include "ComRuntime.h"
 #include "ComTestSupport.h"
-#include "DispatchCall.h"
-#include "QuinotesClasses.h"
-#include "ZelnotesLib_TLB.h"
-#include "ZelnotesValues.h"
+#include "automation/QuinotesClasses.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "automation/ZelnotesValues.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/DispatchCall.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ protected:
         ASSERT_EQ(m_module->registerServer(), S_OK);
     }
 
-    template <class I>
-    ComPtr<I> Create(const CLSID& clsid)
+    template <class I> ComPtr<I> Create(const CLSID& clsid)
     {
         void* raw = nullptr;
         EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::Uuid, &raw), S_OK);
@@ -65,7 +64,11 @@ std::vector<Entry> RegistrationTable()
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '|');)
             fields.push_back(Trim(field));
-        Entry e{*HiveFromName(fields.at(0)), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
+        Entry e{*HiveFromName(fields.at(0)),
+                fields.at(1),
+                fields.at(2),
+                fields.at(3),
+                fields.at(4),
                 fields.size() > 5 && fields[5] == "stays"};
         if (e.name == "(Default)")
             e.name.clear();
@@ -97,16 +100,16 @@ TEST_F(ComLibraryTest, RegistersEveryEntryWithItsTextAndTypeAndRemovesThem)
     ASSERT_EQ(m_module->unregisterServer(), S_OK);
     for (const Entry& e : table) {
         const std::string where = std::string(HiveName(e.hive)) + "\\" + e.key + " [" + e.name + "]";
-        const bool present = e.name == "-" ? ComTest::KeyExists(e.hive, e.key)
-                                           : ComTest::ReadValue(e.hive, e.key, e.name).has_value();
+        const bool present =
+            e.name == "-" ? ComTest::KeyExists(e.hive, e.key) : ComTest::ReadValue(e.hive, e.key, e.name).has_value();
         EXPECT_EQ(present, e.stays) << where;
     }
-    for (const char* key : {"CLSID\\{B94027E6-F580-4BE5-9DD7-6CF4CEB3000D}", "CLSID\\{C2565A0E-1C15-4021-9BBF-5D56457D3797}",
-                            "TypeLib\\{0F3DEC75-B386-4949-A53E-A3D4957442E4}", "ZelnotesLib.ZelnotesPrefs"})
+    for (const char* key :
+         {"CLSID\\{B94027E6-F580-4BE5-9DD7-6CF4CEB3000D}", "CLSID\\{C2565A0E-1C15-4021-9BBF-5D56457D3797}",
+          "TypeLib\\{0F3DEC75-B386-4949-A53E-A3D4957442E4}", "ZelnotesLib.ZelnotesPrefs"})
         EXPECT_FALSE(ComTest::KeyExists(Hive::ClassesRoot, key)) << key;
-    EXPECT_FALSE(ComTest::KeyExists(Hive::CurrentUser,
-                                    "Software\\Microsoft\\Internet Explorer\\Explorer Bars\\"
-                                    "{B94027E6-F580-4BE5-9DD7-6CF4CEB3000D}"));
+    EXPECT_FALSE(ComTest::KeyExists(Hive::CurrentUser, "Software\\Microsoft\\Internet Explorer\\Explorer Bars\\"
+                                                       "{B94027E6-F580-4BE5-9DD7-6CF4CEB3000D}"));
     // Registering again after removal restores everything.
     ASSERT_EQ(m_module->registerServer(), S_OK);
     EXPECT_EQ(InprocServerPath(CLASS_NotesMain), fs::canonical(ComTest::LibraryFile()).string());

@@ -1,11 +1,11 @@
 // quiutils run as the user runs it, and the integration helpers it writes the browser's entries with.
-#include "ComRuntime.h"
+#include "apps/quiutils/QuiUtils.h"
 #include "ComTestSupport.h"
-#include "QuiUtils.h"
-#include "QuinotesClasses.h"
-#include "ReportUtilsIE5.h"
 #include "TestEnvironment.h"
-#include "ZelnotesLib_TLB.h"
+#include "apps/quiutils/ReportUtilsIE5.h"
+#include "automation/QuinotesClasses.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "platform/com/ComRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,8 @@ TEST_F(QuiutilsTest, OnlyKnownCommandWordsAreAccepted)
         bool unknown;
     };
     const Case cases[] = {
-        {{"-install"}, 1, true}, {{}, 1, true}, {{"install"}, 1, true}, {{"/install2"}, 1, true},
+        {{"-install"}, 1, true},      {{}, 1, true},
+        {{"install"}, 1, true},       {{"/install2"}, 1, true},
         {{"/CONVERTBETA"}, 0, false}, {{"/convertbeta", "/install"}, 0, false},
     };
     for (const Case& c : cases) {

@@ -17,10 +17,8 @@ TEST(ComRegistryCommand, PrintsSetsAndDeletesEntries)
     ComTest::UseFreshRegistry();
     const std::string key = "HKCU\\Software\\Repair";
     const std::vector<std::vector<std::string>> sets = {
-        {key, "(Default)", "REG_SZ", "line one\nline two"},
-        {key, "Flag", "dword", "0xFFFFFFFF"},
-        {key, "Context", "REG_BINARY", "01,00,00,00"},
-        {key, "List", "REG_MULTI_SZ", "a\\0b"},
+        {key, "(Default)", "REG_SZ", "line one\nline two"},    {key, "Flag", "dword", "0xFFFFFFFF"},
+        {key, "Context", "REG_BINARY", "01,00,00,00"},         {key, "List", "REG_MULTI_SZ", "a\\0b"},
         {key + "\\Child", "Path", "REG_EXPAND_SZ", "$HOME/x"},
     };
     for (auto args : sets) {

@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/Registry.h"
 
 using TestEnvironment::ReadFile;
 using TestEnvironment::ShellQuoted;

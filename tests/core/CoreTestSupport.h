@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DebugM.h"
 #include "LocaleScope.h"
 #include "TestEnvironment.h"
+#include "core/DebugM.h"
 
 #include <clocale>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "CoreTestSupport.h"
-#include "RegionalFormats.h"
-#include "ReportUtilsStore.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/RegionalFormats.h"
 
 #include <csignal>
 #include <fstream>
@@ -227,7 +227,8 @@ TEST_F(NoteFile, DeeplyNestedMetadataIsReadWithoutExhaustingTheStack)
     for (int i = 0; i < Depth; ++i)
         nested += "</b>";
     const std::string file = P("Deep.html");
-    WriteFile(file, Note("<NOTE><ORIGINAL_URL>u</ORIGINAL_URL><COMMENTS>a" + nested + "z</COMMENTS></NOTE>", "<p>x</p>"));
+    WriteFile(file,
+              Note("<NOTE><ORIGINAL_URL>u</ORIGINAL_URL><COMMENTS>a" + nested + "z</COMMENTS></NOTE>", "<p>x</p>"));
     NodeInfo info;
     ASSERT_TRUE(LoadNodeFromFile(file, info, false));
     EXPECT_EQ(info.OriginalURL, u"u");

@@ -1,6 +1,6 @@
-#include "NoteStore.h"
+#include "core/NoteStore.h"
 #include "CoreTestSupport.h"
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace fs = std::filesystem;
 

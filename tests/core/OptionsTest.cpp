@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "UserFolders.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "DebugM.h"
-#include "HtmlDocument.h"
-#include "MessageBox.h"
-#include "RegionalFormats.h"
-#include "Registry.h"
-#include "ReportUtilsShell.h"
-#include "ReportUtilsStore.h"
 #include "TestEnvironment.h"
+#include "core/DebugM.h"
+#include "core/ReportUtilsShell.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/MessageBox.h"
+#include "platform/RegionalFormats.h"
+#include "platform/Registry.h"
+#include "platform/htmldoc/HtmlDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
-#include "MessageBox.h"
-#include "Registry.h"
-#include "ReportUtilsStore.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
 
 #include <ctime>
 #include <sys/time.h>
@@ -305,9 +305,9 @@ TEST_F(Store, DeleteDirRemovesTheTreeButNothingBehindLinks)
 TEST_F(Store, DeleteDirRefusesTheRootHoweverItIsSpelt)
 {
     ASSERT_EQ(::symlink("/", P("ToRoot").c_str()), 0);
-    for (const std::string& path : {std::string(""), std::string("/"), std::string("//"), std::string("/."),
-                                    std::string("/.."), std::string("/usr/.."), std::string("/./usr/../"),
-                                    P("ToRoot"), P("ToRoot/."), P("ToRoot/usr/..")})
+    for (const std::string& path :
+         {std::string(""), std::string("/"), std::string("//"), std::string("/."), std::string("/.."),
+          std::string("/usr/.."), std::string("/./usr/../"), P("ToRoot"), P("ToRoot/."), P("ToRoot/usr/..")})
         EXPECT_TRUE(RefusedForDeletion(path)) << path;
     Touch("Folder/a.html");
     for (const std::string& path : {P("Folder"), P("Folder/"), P("Never/"), std::string("/usr")})
@@ -348,9 +348,9 @@ TEST_F(Store, DeletingAFolderStaysBelowItsParent)
     Touch("Store/Work/a.html");
     Touch("Elsewhere/b.html");
     MessageBoxScript boxes;
-    for (const std::string& name : {std::string(""), std::string("/"), std::string("../Elsewhere"),
-                                    std::string("Work/../../Elsewhere"), std::string("."), std::string("Work/./"),
-                                    P("Elsewhere")})
+    for (const std::string& name :
+         {std::string(""), std::string("/"), std::string("../Elsewhere"), std::string("Work/../../Elsewhere"),
+          std::string("."), std::string("Work/./"), P("Elsewhere")})
         EXPECT_FALSE(DoDeleteFolder(false, P("Store/"), name)) << name;
     EXPECT_TRUE(fs::exists(P("Elsewhere/b.html")));
     EXPECT_TRUE(fs::exists(P("Store/Work/a.html")));

@@ -1,5 +1,5 @@
-#include "ReportUtilsText.h"
 #include "TestEnvironment.h"
+#include "core/ReportUtilsText.h"
 
 #include <gtest/gtest.h>
 

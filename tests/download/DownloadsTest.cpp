@@ -1,4 +1,4 @@
-#include "Downloads.h"
+#include "capture/download/Downloads.h"
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
 

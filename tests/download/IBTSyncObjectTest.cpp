@@ -1,4 +1,4 @@
-#include "IBTSyncObject.h"
+#include "platform/IBTSyncObject.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Iterates the default main context until done() or the time is up, as a main loop would.
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 5000ms)
+template <class Done> bool PumpUntil(Done done, std::chrono::milliseconds limit = 5000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline) {

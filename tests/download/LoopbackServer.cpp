@@ -13,7 +13,10 @@ namespace {
 // Debian's own Python, the one python3-pyftpdlib installs into (and quicker to start than a shim).
 const char* const SystemPython = "/usr/bin/python3";
 
-std::string ScriptPath(const char* name) { return std::string(VELLUMRY_DOWNLOAD_TEST_DIR) + "/" + name; }
+std::string ScriptPath(const char* name)
+{
+    return std::string(VELLUMRY_DOWNLOAD_TEST_DIR) + "/" + name;
+}
 
 } // namespace
 

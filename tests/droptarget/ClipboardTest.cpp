@@ -1,7 +1,7 @@
 // The GTK clipboard as a program fills it, read by the drop target.
 #include "GuiTestKit.h"
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 

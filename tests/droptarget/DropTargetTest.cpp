@@ -1,7 +1,7 @@
-#include "DebugM.h"
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/DebugM.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 

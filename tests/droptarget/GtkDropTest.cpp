@@ -1,6 +1,6 @@
 #include "GuiTestKit.h"
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>

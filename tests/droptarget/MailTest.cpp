@@ -1,7 +1,7 @@
 #include "LocaleScope.h"
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "QuinotesDropTarget.h"
-#include "ReportUtils.h"
-#include "RtfReader.h"
 #include "TestEnvironment.h"
+#include "capture/dropdata/RtfReader.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/ReportUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -64,19 +64,37 @@ TEST_F(RtfDropTest, LibreOfficeDocumentKeepsFormattingLinksTablesAndPictures)
     EXPECT_TRUE(target.IsHTML());
     EXPECT_EQ(U8(target.URL()), PictureFolder());
     const std::string html = Html();
-    ExpectInOrder(html, {
-        "<body>", "<div style=\"font-family:'Times New Roman'; font-size:8pt;\">",
-        "<div style=\"text-align:center;", "font-size:24pt; font-weight:bold;\">Field notes</span></div>",
-        "font-weight:bold;\">bold</span>", "font-style:italic;\">italic</span>",
-        "text-decoration: underline;\">underlined</span>", "color:#C00000;\">red</span>",
-        " words; Gr\xC3\xBC\xC3\x9F" "e, na\xC3\xAFve, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.</span></div>",
-        "<div style=\"margin-left:72pt;", "<a href=\"https://www.debian.org/\">", "Debian</span></a>",
-        "<a href=\"http://www.example.org\">www.example.org</a>", "<a href=\"mailto:mail@example.org\">mail@example.org</a>",
-        "<table", "<tr><td", "Cell one", "Cell two", "</tr>", "<tr><td", "Cell three", "Cell four", "</table>",
-        "First metafile: <img src=\"qxtmp0.bmp\" width=\"64\" height=\"64\">",
-        "second metafile: <img src=\"qxtmp1.bmp\" width=\"32\" height=\"32\">",
-        "A PNG: <img src=\"qxtmp2.png\" width=\"16\" height=\"16\">", "<img src=\"qxtmp3.jpg\"",
-        "<div style=\"text-align:right;", "Right aligned end.", "</div></body></html>"});
+    ExpectInOrder(html, {"<body>",
+                         "<div style=\"font-family:'Times New Roman'; font-size:8pt;\">",
+                         "<div style=\"text-align:center;",
+                         "font-size:24pt; font-weight:bold;\">Field notes</span></div>",
+                         "font-weight:bold;\">bold</span>",
+                         "font-style:italic;\">italic</span>",
+                         "text-decoration: underline;\">underlined</span>",
+                         "color:#C00000;\">red</span>",
+                         " words; Gr\xC3\xBC\xC3\x9F"
+                         "e, na\xC3\xAFve, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.</span></div>",
+                         "<div style=\"margin-left:72pt;",
+                         "<a href=\"https://www.debian.org/\">",
+                         "Debian</span></a>",
+                         "<a href=\"http://www.example.org\">www.example.org</a>",
+                         "<a href=\"mailto:mail@example.org\">mail@example.org</a>",
+                         "<table",
+                         "<tr><td",
+                         "Cell one",
+                         "Cell two",
+                         "</tr>",
+                         "<tr><td",
+                         "Cell three",
+                         "Cell four",
+                         "</table>",
+                         "First metafile: <img src=\"qxtmp0.bmp\" width=\"64\" height=\"64\">",
+                         "second metafile: <img src=\"qxtmp1.bmp\" width=\"32\" height=\"32\">",
+                         "A PNG: <img src=\"qxtmp2.png\" width=\"16\" height=\"16\">",
+                         "<img src=\"qxtmp3.jpg\"",
+                         "<div style=\"text-align:right;",
+                         "Right aligned end.",
+                         "</div></body></html>"});
     // The default font is the converted block's own: no style sheet restyles the page it is shown in.
     EXPECT_EQ(html.find("<style"), std::string::npos);
 
@@ -106,21 +124,24 @@ TEST_F(RtfDropTest, SecondConversionOverwritesTheSamePictures)
 TEST_F(RtfDropTest, OldWordProcessorDocument)
 {
     ASSERT_TRUE(Convert(Sample("format-corpus-testRTF.rtf")));
-    ExpectInOrder(Html(), {"<div><br></div>", "<div style=\"text-align:center;\">",
-                           "font-weight:bold;\">Sluwe Sjaantje sloeg de slome slager</span></div>",
-                           "<div><span style=\"font-family:'Roman 10cpi'; font-size:12pt;\">Sluwe Sjaantje sloeg de slome slager. Sluwe",
-                           "</span></div>\n</div></body>"});
+    ExpectInOrder(
+        Html(),
+        {"<div><br></div>", "<div style=\"text-align:center;\">",
+         "font-weight:bold;\">Sluwe Sjaantje sloeg de slome slager</span></div>",
+         "<div><span style=\"font-family:'Roman 10cpi'; font-size:12pt;\">Sluwe Sjaantje sloeg de slome slager. Sluwe",
+         "</span></div>\n</div></body>"});
 }
 
 TEST_F(RtfDropTest, TextEditDocument)
 {
     // TextEdit ends lines with a backslash before the line break and names fonts without groups.
     ASSERT_TRUE(Convert(Sample("format-corpus-textedit-readme.rtf")));
-    ExpectInOrder(Html(), {"<div><span style=\"font-family:'Helvetica'; font-size:14pt; color:#262626;\">* Filename: "
-                           "Neddy_Flyer_HeatherRyan.indd</span></div>",
-                           "* PUID: x-fmt/450</span></div>", "<div><br></div>", "&quot;Caliope Sisters Puppet Theater&quot;",
-                           "font-style:italic;\">To the extent possible under law, </span>",
-                           "font-weight:bold; font-style:italic;\">Heather Ryan (ne\xC3\xA9 Bowden)</span>"});
+    ExpectInOrder(Html(),
+                  {"<div><span style=\"font-family:'Helvetica'; font-size:14pt; color:#262626;\">* Filename: "
+                   "Neddy_Flyer_HeatherRyan.indd</span></div>",
+                   "* PUID: x-fmt/450</span></div>", "<div><br></div>", "&quot;Caliope Sisters Puppet Theater&quot;",
+                   "font-style:italic;\">To the extent possible under law, </span>",
+                   "font-weight:bold; font-style:italic;\">Heather Ryan (ne\xC3\xA9 Bowden)</span>"});
 }
 
 struct FeatureCase {
@@ -142,45 +163,61 @@ TEST_P(RtfFeatureTest, ReadsAsHtml)
 INSTANTIATE_TEST_SUITE_P(
     Features, RtfFeatureTest,
     ::testing::Values(
-        FeatureCase{"UnicodeWithFallback", "{\\rtf1\\uc1 A\\u8364?B\\uc2\\u8364\\'80\\'80C\\uc0\\u-10179\\u-8704 D}",
-                    {"A\xE2\x82\xAC" "B\xE2\x82\xAC" "C\xF0\x9F\x98\x80" "D"}},
-        FeatureCase{"CodePageFromAnsicpg", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
+        FeatureCase{"UnicodeWithFallback",
+                    "{\\rtf1\\uc1 A\\u8364?B\\uc2\\u8364\\'80\\'80C\\uc0\\u-10179\\u-8704 D}",
+                    {"A\xE2\x82\xAC"
+                     "B\xE2\x82\xAC"
+                     "C\xF0\x9F\x98\x80"
+                     "D"}},
+        FeatureCase{"CodePageFromAnsicpg",
+                    "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
                     {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}},
-        FeatureCase{"CodePageFromFontCharset",
-                    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Mincho;}}\\f1 \\'83e\\'83X\\'83g\\f0 \\'e9}",
-                    {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "\xC3\xA9"}},
+        FeatureCase{
+            "CodePageFromFontCharset",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Mincho;}}\\f1 \\'83e\\'83X\\'83g\\f0 \\'e9}",
+            {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "\xC3\xA9"}},
         FeatureCase{"DoubleByteWithEscapedTrailByte",
-                    "{\\rtf1\\ansi\\ansicpg932 \\'83\\\\\\'83\\{x}", {"\xE3\x82\xBD\xE3\x83\x9C" "x"}},
-        FeatureCase{"SymbolsAndSpecials", "{\\rtf1 a\\~b\\emdash c\\{d\\}e\\\\f\\line g\\tab h  i}",
-                    {"a&nbsp;b\xE2\x80\x94" "c{d}e\\f<br>g&nbsp;&nbsp;&nbsp;&nbsp; h &nbsp;i"}},
-        FeatureCase{"EscapedMarkup", "{\\rtf1 <script>alert(1)</script> & \"q\"}",
+                    "{\\rtf1\\ansi\\ansicpg932 \\'83\\\\\\'83\\{x}",
+                    {"\xE3\x82\xBD\xE3\x83\x9C"
+                     "x"}},
+        FeatureCase{"SymbolsAndSpecials",
+                    "{\\rtf1 a\\~b\\emdash c\\{d\\}e\\\\f\\line g\\tab h  i}",
+                    {"a&nbsp;b\xE2\x80\x94"
+                     "c{d}e\\f<br>g&nbsp;&nbsp;&nbsp;&nbsp; h &nbsp;i"}},
+        FeatureCase{"EscapedMarkup",
+                    "{\\rtf1 <script>alert(1)</script> & \"q\"}",
                     {"&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"}},
-        FeatureCase{"ParagraphFormats", "{\\rtf1\\fs16\\pard\\qj\\li720\\ri360\\fi-360\\sb120\\sa240 x\\par\\pard\\qc y\\par}",
+        FeatureCase{"ParagraphFormats",
+                    "{\\rtf1\\fs16\\pard\\qj\\li720\\ri360\\fi-360\\sb120\\sa240 x\\par\\pard\\qc y\\par}",
                     {"<div style=\"text-align:justify; margin-left:36pt; margin-right:18pt; text-indent:-18pt; "
                      "margin-top:6pt; margin-bottom:12pt;\">x</div>",
                      "<div style=\"text-align:center;\">y</div>"}},
         FeatureCase{"CharacterFormats",
-                    "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\fs16 {\\b\\i\\ul\\strike\\cf1\\highlight2 "
+                    "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\fs16 "
+                    "{\\b\\i\\ul\\strike\\cf1\\highlight2 "
                     "x}{\\super 2}{\\v hidden}{\\b y\\b0 z}}",
                     {"<span style=\"font-weight:bold; font-style:italic; text-decoration: underline line-through; "
                      "color:#FF0000; background-color:#0000FF;\">x</span>",
                      "<span style=\"vertical-align:super;\">2</span>", "<span style=\"font-weight:bold;\">y</span>z"}},
-        FeatureCase{"HyperlinkFieldWithAnchorAndBareAddresses",
-                    "{\\rtf1\\fs16{\\field{\\*\\fldinst HYPERLINK \"http://h.test/a b\" \\\\l \"part\"}{\\fldrslt{\\ul link}}}"
-                    " see (https://x.test/p?q=1&r=2). or ftp://f.test, a.b@c.example!}",
-                    {"<a href=\"http://h.test/a b#part\"><span style=\"text-decoration: underline;\">link</span></a>",
-                     "(<a href=\"https://x.test/p?q=1&amp;r=2\">https://x.test/p?q=1&amp;r=2</a>).",
-                     "<a href=\"ftp://f.test\">ftp://f.test</a>,",
-                     "<a href=\"mailto:a.b@c.example\">a.b@c.example</a>!"}},
-        FeatureCase{"OtherFieldsShowTheirResult", "{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} pages}", {"7 pages"}},
+        FeatureCase{
+            "HyperlinkFieldWithAnchorAndBareAddresses",
+            "{\\rtf1\\fs16{\\field{\\*\\fldinst HYPERLINK \"http://h.test/a b\" \\\\l \"part\"}{\\fldrslt{\\ul link}}}"
+            " see (https://x.test/p?q=1&r=2). or ftp://f.test, a.b@c.example!}",
+            {"<a href=\"http://h.test/a b#part\"><span style=\"text-decoration: underline;\">link</span></a>",
+             "(<a href=\"https://x.test/p?q=1&amp;r=2\">https://x.test/p?q=1&amp;r=2</a>).",
+             "<a href=\"ftp://f.test\">ftp://f.test</a>,", "<a href=\"mailto:a.b@c.example\">a.b@c.example</a>!"}},
+        FeatureCase{
+            "OtherFieldsShowTheirResult", "{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} pages}", {"7 pages"}},
         FeatureCase{"SkippedDestinations",
                     "{\\rtf1\\fs16{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\*\\unknown junk}{\\header H}"
                     "{\\*\\shppict{\\pict\\emfblip 0102}}{\\nonshppict{\\pict\\wmetafile8 0102}}body}",
                     {"<body>\n<div style=\"font-family:'Times New Roman'; font-size:8pt;\">\n<div>body</div>"}},
-        FeatureCase{"SimpleTable",
-                    "{\\rtf1\\fs16\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\intbl b\\cell\\row\\pard after\\par}",
-                    {"<table", "<tr><td valign=\"top\" width=\"100\"><div>a</div>\n</td><td valign=\"top\" width=\"100\"><div>b</div>",
-                     "</tr>\n</table>\n<div>after</div>"}}),
+        FeatureCase{
+            "SimpleTable",
+            "{\\rtf1\\fs16\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\intbl b\\cell\\row\\pard after\\par}",
+            {"<table",
+             "<tr><td valign=\"top\" width=\"100\"><div>a</div>\n</td><td valign=\"top\" width=\"100\"><div>b</div>",
+             "</tr>\n</table>\n<div>after</div>"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- damaged and hostile rich text
@@ -250,11 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        "{\\colortbl\\red999;;;\\blue-1;}\\f2\\cf3\\cf-7\\highlight99999 t\\'ff}");
                 },
                 true, "t"},
-        BadCase{"FieldsNestedDeeply",
-                [] {
-                    return "{\\rtf1 start " + Repeat("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt ", 2000) + "in";
-                },
-                true, "start "},
+        BadCase{
+            "FieldsNestedDeeply",
+            [] { return "{\\rtf1 start " + Repeat("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt ", 2000) + "in"; },
+            true, "start "},
         BadCase{"LargeText",
                 [] {
                     return "{\\rtf1 " + Repeat("{\\b Bold} plain words in one long paragraph\\par ", 400'000) +

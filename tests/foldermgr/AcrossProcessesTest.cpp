@@ -1,9 +1,9 @@
 // The dialogs as another program reaches them: a caller in its own process creates the automation
 // object by ProgID and uses it by member names; the user answers with the real keyboard and mouse
 // (xdotool on the same display).
-#include "ComRuntime.h"
 #include "GuiTestKit.h"
 #include "TestEnvironment.h"
+#include "platform/com/ComRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -164,7 +164,8 @@ TEST_F(DialogsAcrossProcesses, TheAboutBoxClosesWithOkOnAClickAndWithCancelOnEsc
         Process client({FOLDERMGR_TEST_CLIENT, "ZelnotesLib.ZelnotesPrefs", "ShowAbout()", "?Success"});
         const std::string window = WindowNamed("About Vellumry");
         ASSERT_FALSE(window.empty());
-        EXPECT_EQ(Xdotool("getwindowgeometry --shell " + window + " | grep -E 'WIDTH|HEIGHT'"), "WIDTH=325\nHEIGHT=325");
+        EXPECT_EQ(Xdotool("getwindowgeometry --shell " + window + " | grep -E 'WIDTH|HEIGHT'"),
+                  "WIDTH=325\nHEIGHT=325");
         Xdotool("mousemove --window " + window + " 160 160");
         Xdotool(c.input);
         EXPECT_EQ(client.Wait(), 0) << client.Errors();

@@ -1,8 +1,8 @@
 // The folder manager as every caller reaches it: the library's automation object, created by ProgID.
-#include "ComRuntime.h"
 #include "GuiTestKit.h"
 #include "TestEnvironment.h"
-#include "ZelnotesLib_TLB.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "platform/com/ComRuntime.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>

@@ -1,7 +1,7 @@
 #include "FolderDialogFixture.h"
 
-#include "RepMakerOptions.h"
-#include "Utf.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Utf.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/toolbutton.h>
@@ -12,8 +12,8 @@ void FolderDialogTest::SetUp()
 {
     ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_store = TestEnvironment::Root() / "stores" / (std::string(info->test_suite_name()) + "." + info->name()) /
-              "My Notes";
+    m_store =
+        TestEnvironment::Root() / "stores" / (std::string(info->test_suite_name()) + "." + info->name()) / "My Notes";
     fs::remove_all(m_store.parent_path());
     fs::create_directories(m_store);
     Options().ConfirmDelFolder = true;

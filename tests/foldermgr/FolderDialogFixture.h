@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FolderDialog.h"
 #include "GuiTestKit.h"
-#include "ModalLoop.h"
 #include "TestEnvironment.h"
-#include "TfrmNewReport.h"
+#include "capture/foldermgr/FolderDialog.h"
+#include "capture/foldermgr/TfrmNewReport.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>

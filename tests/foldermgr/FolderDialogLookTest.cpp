@@ -70,7 +70,10 @@ TEST_F(FolderDialogTest, TheDialogAsTheUserSeesIt)
     EXPECT_EQ(menu, (std::vector<std::string>{"Add Sub-Folder", "Add Folder", "Rename", "-", "Delete"}));
 
     script = GuiTestKit::Script();
-    script.When(Shown, [&] { caption = Form()->get_title(); Press("Cancel"); });
+    script.When(Shown, [&] {
+        caption = Form()->get_title();
+        Press("Cancel");
+    });
     values = Values("", "", false);
     values.Caption = u"Choose folder to save to...";
     Run(values, script);
@@ -81,33 +84,35 @@ TEST_F(FolderDialogTest, FoldersLoadWhenOpenedAndShowTheirState)
 {
     Mkdirs({"About music/Jazz/Bebop", "About music/Opera", "Work", "Pics.files"});
     GuiTestKit::Script script;
-    script.When(Shown, [] {
-              TfrmNewReport& form = *Form();
-              FolderNode& root = form.Manager().Root();
-              ASSERT_EQ(root.Children.size(), 2u); // the picture folder of a note is no folder of notes
-              FolderNode& music = *root.Children[0];
-              FolderNode& work = *root.Children[1];
-              EXPECT_EQ(music.Data.Name, "About music");
-              // Not loaded yet, but it shows that it can be opened.
-              EXPECT_FALSE(music.ChildrenLoaded);
-              EXPECT_TRUE(music.HasChildren);
-              auto musicRow = form.treeFolders().get_model()->get_iter(form.PathOf(music));
-              EXPECT_EQ(musicRow->children().size(), 1u); // the expand button's placeholder
-              EXPECT_FALSE(work.HasChildren);
+    script
+        .When(Shown,
+              [] {
+                  TfrmNewReport& form = *Form();
+                  FolderNode& root = form.Manager().Root();
+                  ASSERT_EQ(root.Children.size(), 2u); // the picture folder of a note is no folder of notes
+                  FolderNode& music = *root.Children[0];
+                  FolderNode& work = *root.Children[1];
+                  EXPECT_EQ(music.Data.Name, "About music");
+                  // Not loaded yet, but it shows that it can be opened.
+                  EXPECT_FALSE(music.ChildrenLoaded);
+                  EXPECT_TRUE(music.HasChildren);
+                  auto musicRow = form.treeFolders().get_model()->get_iter(form.PathOf(music));
+                  EXPECT_EQ(musicRow->children().size(), 1u); // the expand button's placeholder
+                  EXPECT_FALSE(work.HasChildren);
 
-              // Closed folder, open when selected, open when expanded.
-              auto workRow = form.treeFolders().get_model()->get_iter(form.PathOf(work));
-              EXPECT_EQ(form.IconOf(musicRow), form.ClosedFolderIcon());
-              form.treeFolders().set_cursor(form.PathOf(work));
-              EXPECT_EQ(form.IconOf(workRow), form.OpenFolderIcon());
-              EXPECT_EQ(form.IconOf(musicRow), form.ClosedFolderIcon());
-              form.treeFolders().expand_row(form.PathOf(music), false);
-              EXPECT_TRUE(music.ChildrenLoaded);
-              ASSERT_EQ(music.Children.size(), 2u);
-              EXPECT_EQ(music.Children[0]->Data.Name, "Jazz");
-              EXPECT_TRUE(music.Children[0]->HasChildren);
-              EXPECT_EQ(form.IconOf(musicRow), form.OpenFolderIcon());
-          })
+                  // Closed folder, open when selected, open when expanded.
+                  auto workRow = form.treeFolders().get_model()->get_iter(form.PathOf(work));
+                  EXPECT_EQ(form.IconOf(musicRow), form.ClosedFolderIcon());
+                  form.treeFolders().set_cursor(form.PathOf(work));
+                  EXPECT_EQ(form.IconOf(workRow), form.OpenFolderIcon());
+                  EXPECT_EQ(form.IconOf(musicRow), form.ClosedFolderIcon());
+                  form.treeFolders().expand_row(form.PathOf(music), false);
+                  EXPECT_TRUE(music.ChildrenLoaded);
+                  ASSERT_EQ(music.Children.size(), 2u);
+                  EXPECT_EQ(music.Children[0]->Data.Name, "Jazz");
+                  EXPECT_TRUE(music.Children[0]->HasChildren);
+                  EXPECT_EQ(form.IconOf(musicRow), form.OpenFolderIcon());
+              })
         .Then([] {
             // A right click selects the folder under the mouse and opens the menu.
             TfrmNewReport& form = *Form();
@@ -128,7 +133,8 @@ TEST_F(FolderDialogTest, FoldersLoadWhenOpenedAndShowTheirState)
                   event->button.button = 1;
                   event->button.x = cell.get_x() + 30;
                   event->button.y = cell.get_y() + cell.get_height() / 2.0;
-                  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+                  gdk_event_set_device(event,
+                                       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
                   gtk_main_do_event(event);
                   gdk_event_free(event);
                   EXPECT_TRUE(form.treeFolders().row_expanded(form.PathOf(jazz)));

@@ -1,9 +1,9 @@
 #include "FolderDialogFixture.h"
 
-#include "MessageBox.h"
-#include "RepMakerOptions.h"
-#include "ReportUtils.h"
-#include "Utf.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtils.h"
+#include "platform/MessageBox.h"
+#include "platform/Utf.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -35,9 +35,9 @@ TEST_F(FolderDialogTest, AStoreWithoutFoldersOpensWithANewFolderBeingNamed)
         {"Trip", "Travel notes", "Trip", "Travel notes"},
         {"Trip", "a/../../escape", "Trip", "a .. .. escape"},
         {"Trip", "../../escape", "Trip", "Trip"}, // would be a hidden folder: refused
-        {"Trip", "..", "Trip", "Trip"},        // refused: the suggestion stays
-        {"Trip", ".secret", "Trip", "Trip"},   // would be a hidden folder the tree never shows
-        {"Trip", "Pics.files", "Trip", "Trip"}, // would pass for a note's picture folder
+        {"Trip", "..", "Trip", "Trip"},           // refused: the suggestion stays
+        {"Trip", ".secret", "Trip", "Trip"},      // would be a hidden folder the tree never shows
+        {"Trip", "Pics.files", "Trip", "Trip"},   // would pass for a note's picture folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title + " / " + c.typed.value_or("-"));
@@ -45,11 +45,13 @@ TEST_F(FolderDialogTest, AStoreWithoutFoldersOpensWithANewFolderBeingNamed)
         fs::create_directories(m_store);
         std::string shownName;
         GuiTestKit::Script script;
-        script.When(Editing, [&] {
-                  shownName = Form()->Manager().FocusedNode()->Data.Name;
-                  if (c.typed)
-                      Type(*c.typed);
-              })
+        script
+            .When(Editing,
+                  [&] {
+                      shownName = Form()->Manager().FocusedNode()->Data.Name;
+                      if (c.typed)
+                          Type(*c.typed);
+                  })
             .Then([] { Press("OK"); });
         auto values = Values("", c.title, false);
         Run(values, script);
@@ -97,7 +99,7 @@ TEST_F(FolderDialogTest, RenamingAnExistingFolderRenamesItsDirectoryAtOnce)
         std::string name; // the node's name afterwards
     };
     const std::vector<Case> cases = {
-        {"Trips", "Trips-1"}, {"Voyages", "Voyages"}, {"a/b", "a b"},   {"..", "Travel"},
+        {"Trips", "Trips-1"}, {"Voyages", "Voyages"}, {"a/b", "a b"},           {"..", "Travel"},
         {"   ", "Travel"},    {".hidden", "Travel"},  {"Trip.files", "Travel"}, {"Travel", "Travel"},
     };
     for (const Case& c : cases) {
@@ -107,13 +109,11 @@ TEST_F(FolderDialogTest, RenamingAnExistingFolderRenamesItsDirectoryAtOnce)
         DirSet onDisk;
         std::string nodeName;
         GuiTestKit::Script script;
-        script.When(Shown, [] { Press("Rename"); })
-            .When(Editing, [&] { Type(c.typed); })
-            .Then([&] {
-                nodeName = Form()->Manager().FocusedNode()->Data.Name;
-                onDisk = Dirs();
-                Press("Cancel");
-            });
+        script.When(Shown, [] { Press("Rename"); }).When(Editing, [&] { Type(c.typed); }).Then([&] {
+            nodeName = Form()->Manager().FocusedNode()->Data.Name;
+            onDisk = Dirs();
+            Press("Cancel");
+        });
         auto values = Values("", "Travel", false);
         Run(values, script);
         EXPECT_EQ(nodeName, c.name);
@@ -158,9 +158,8 @@ TEST_F(FolderDialogTest, DeletingAsksAndReportsWhatWasNotDeleted)
         std::string selectedAfter;
     };
     const std::vector<Case> cases = {
-        {"B", true, IDYES, true, "A"},   {"A", true, IDYES, true, "B"},
-        {"B", true, IDNO, false, "B"},   {"B", true, IDCANCEL, false, "B"},
-        {"B", false, {}, true, "A"},     {"Work/Drafts", true, IDYES, true, "Work"},
+        {"B", true, IDYES, true, "A"},     {"A", true, IDYES, true, "B"}, {"B", true, IDNO, false, "B"},
+        {"B", true, IDCANCEL, false, "B"}, {"B", false, {}, true, "A"},   {"Work/Drafts", true, IDYES, true, "Work"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected + " " + (c.answer ? std::to_string(*c.answer) : "no question"));
@@ -172,12 +171,10 @@ TEST_F(FolderDialogTest, DeletingAsksAndReportsWhatWasNotDeleted)
             boxes.Answer(*c.answer);
         std::string after;
         GuiTestKit::Script script;
-        script.When(Shown, [&] { Select(c.selected); })
-            .Then([] { Press("Delete"); })
-            .Then([&] {
-                after = FocusedPath();
-                Press("Cancel");
-            });
+        script.When(Shown, [&] { Select(c.selected); }).Then([] { Press("Delete"); }).Then([&] {
+            after = FocusedPath();
+            Press("Cancel");
+        });
         auto values = Values("", "", false);
         Run(values, script);
 
@@ -204,7 +201,8 @@ TEST_F(FolderDialogTest, DeletingANewFolderLeavesTheDirectoryOfTheSameNameAlone)
     Mkdirs({"Travel"});
     MessageBoxScript boxes;
     GuiTestKit::Script script;
-    script.When(Editing, [] { Type("Travel"); }) // the new folder takes the name of its neighbour
+    script
+        .When(Editing, [] { Type("Travel"); }) // the new folder takes the name of its neighbour
         .Then([] { Press("Delete"); })
         .Then([] { Press("OK"); });
     auto values = Values("", "Trip", true, true);
@@ -369,10 +367,12 @@ TEST_F(FolderDialogTest, FoldersDeletedOnDiskWhileTheDialogIsOpen)
         fs::remove_all(m_store);
         Mkdirs({"Work/Drafts"});
         GuiTestKit::Script script;
-        script.When(Shown, [&] {
-                  fs::remove_all(m_store / "Work");
-                  c.act();
-              })
+        script
+            .When(Shown,
+                  [&] {
+                      fs::remove_all(m_store / "Work");
+                      c.act();
+                  })
             .Then([&] {
                 if (Editing())
                     Type("Jobs");
@@ -447,9 +447,10 @@ TEST_F(FolderDialogTest, AStoreThatCannotBeWrittenKeepsEverythingAsItWas)
         std::vector<std::string> shown;
         for (const auto& box : boxes.Boxes())
             shown.push_back(box.caption + ": " + box.text);
-        EXPECT_EQ(shown, (std::vector<std::string>{"Error: Cannot create folder\n\"B\"",
-                                                   "Delete: Are you sure to delete folder\n\"A\"\nand all it's content?",
-                                                   "Delete error: Cannot delete selected folder"}));
+        EXPECT_EQ(shown,
+                  (std::vector<std::string>{"Error: Cannot create folder\n\"B\"",
+                                            "Delete: Are you sure to delete folder\n\"A\"\nand all it's content?",
+                                            "Delete error: Cannot delete selected folder"}));
     }
     fs::permissions(m_store, fs::perms::owner_all);
     fs::permissions(m_store / "A", fs::perms::owner_all);

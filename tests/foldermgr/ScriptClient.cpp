@@ -2,9 +2,9 @@
 // registry and uses it late-bound, by member names. Arguments after the ProgID, in order:
 // Name=text and Name:bool=true|false write a property, Name() calls a method, ?Name prints
 // "Name=value". Exits 1 when a step fails.
-#include "ComRuntime.h"
-#include "DispatchCall.h"
-#include "Utf.h"
+#include "platform/Utf.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/DispatchCall.h"
 
 #include <iostream>
 #include <string>
@@ -75,7 +75,8 @@ int main(int argc, char** argv)
         } else {
             const std::string text = step.substr(step.find('=') + 1);
             const bool isBool = step.find(":bool=") != std::string::npos;
-            hr = DispatchCall::Put(object.Get(), id, isBool ? VARIANT::Bool(text == "true") : VARIANT::String(Utf::ToUtf16(text)));
+            hr = DispatchCall::Put(object.Get(), id,
+                                   isBool ? VARIANT::Bool(text == "true") : VARIANT::String(Utf::ToUtf16(text)));
         }
         if (FAILED(hr))
             return Fail(step, hr);

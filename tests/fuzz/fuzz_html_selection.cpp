@@ -1,6 +1,6 @@
 // "HTML Format" clipboard data with its description header: offsets, keys and SourceURL.
 #include "FuzzEnvironment.h"
-#include "QuinotesDropTarget.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The search's HTML stripper, which reads every note of a store: whole and slice by slice it must
 // give the same text, inside the room its caller gave it.
-#include "FileFormats.h"
 #include "FuzzEnvironment.h"
+#include "search/FileFormats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // A dropped e-mail message: MIME parsing, charsets, the header table.
 #include "FuzzEnvironment.h"
-#include "QuinotesDropTarget.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

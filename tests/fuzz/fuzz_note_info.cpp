@@ -1,6 +1,6 @@
 // The info block at the head of a note file, as every listing and search of a store reads it.
 #include "FuzzEnvironment.h"
-#include "ReportUtils.h"
+#include "core/ReportUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Rich text read into HTML, pictures included (written to a private folder).
 #include "FuzzEnvironment.h"
-#include "RtfReader.h"
+#include "capture/dropdata/RtfReader.h"
 
 #include <cstdint>
 #include <cstdlib>

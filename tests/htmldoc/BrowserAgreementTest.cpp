@@ -1,11 +1,11 @@
 #include "GuiTestKit.h"
-#include "HtmlCharset.h"
 #include "LoopbackServer.h"
-#include "OfflineDocument.h"
 #include "TestEnvironment.h"
-#include "UriReference.h"
-#include "WebKitDocument.h"
-#include "WebViews.h"
+#include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/OfflineDocument.h"
+#include "platform/htmldoc/UriReference.h"
+#include "platform/webdoc/WebKitDocument.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

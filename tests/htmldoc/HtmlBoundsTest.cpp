@@ -1,7 +1,7 @@
-#include "HtmlBounds.h"
-#include "GumboTree.h"
-#include "OfflineDocument.h"
+#include "platform/htmldoc/HtmlBounds.h"
 #include "TestEnvironment.h"
+#include "platform/htmldoc/GumboTree.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>

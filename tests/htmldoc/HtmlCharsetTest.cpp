@@ -1,4 +1,4 @@
-#include "HtmlCharset.h"
+#include "platform/htmldoc/HtmlCharset.h"
 #include "TestEnvironment.h"
 
 #include <glib.h>

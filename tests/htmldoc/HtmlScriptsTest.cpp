@@ -1,5 +1,5 @@
-#include "HtmlScripts.h"
-#include "HtmlText.h"
+#include "platform/htmldoc/HtmlScripts.h"
+#include "platform/htmldoc/HtmlText.h"
 
 #include <gtest/gtest.h>
 

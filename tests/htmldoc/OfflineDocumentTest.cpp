@@ -1,6 +1,6 @@
-#include "OfflineDocument.h"
+#include "platform/htmldoc/OfflineDocument.h"
 #include "TestEnvironment.h"
-#include "UriReference.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UriReference.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LoopbackServer.h"
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
+#include "core/ReportUtils.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -124,7 +124,8 @@ TEST_F(AddCommand, TitlesBecomeVisibleNamesThatFitTheFileSystem)
     };
     for (const Case& c : {Case{".NET 8 release notes", "_NET 8 release notes"}, Case{"..", "__"},
                           Case{cjk, cjk.substr(0, 240)}, Case{cjk, cjk.substr(0, 240) + "-1"}}) {
-        const CommandRun run = Vellumry("add --mode 0 --folder Long --title " + ShellQuoted(c.title) + " " + ShellQuoted(page.string()));
+        const CommandRun run =
+            Vellumry("add --mode 0 --folder Long --title " + ShellQuoted(c.title) + " " + ShellQuoted(page.string()));
         EXPECT_EQ(run.status, 0) << c.name;
         EXPECT_EQ(run.out, Store() + "/Long/" + c.name + ".html\n");
         EXPECT_TRUE(fs::is_regular_file(Store() + "/Long/" + c.name + ".html")) << c.name;

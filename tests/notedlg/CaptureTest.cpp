@@ -1,14 +1,14 @@
-#include "ComRuntime.h"
 #include "GuiTestKit.h"
-#include "HtmlDocumentObject.h"
-#include "Registry.h"
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
-#include "Ui.h"
-#include "Utf.h"
-#include "WebKitDocument.h"
-#include "WebViews.h"
-#include "ZelnotesLib_TLB.h"
+#include "automation/HtmlDocumentObject.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "core/ReportUtils.h"
+#include "platform/Registry.h"
+#include "platform/Utf.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/ui/Ui.h"
+#include "platform/webdoc/WebKitDocument.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

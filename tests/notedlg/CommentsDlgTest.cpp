@@ -1,6 +1,6 @@
-#include "FrmCommentsDlg.h"
 #include "GuiTestKit.h"
-#include "Ui.h"
+#include "capture/notedlg/FrmCommentsDlg.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

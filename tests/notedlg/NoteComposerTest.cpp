@@ -1,4 +1,4 @@
-#include "NoteComposer.h"
+#include "capture/note/NoteComposer.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "NoteEditor.h"
+#include "capture/note/NoteEditor.h"
 #include "GuiTestKit.h"
 #include "TestEnvironment.h"
-#include "Ui.h"
-#include "WebKitDocument.h"
-#include "WebViews.h"
+#include "platform/ui/Ui.h"
+#include "platform/webdoc/WebKitDocument.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>

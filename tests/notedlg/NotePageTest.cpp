@@ -1,4 +1,4 @@
-#include "NotePage.h"
+#include "capture/note/NotePage.h"
 
 #include <gtest/gtest.h>
 

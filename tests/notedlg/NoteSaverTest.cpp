@@ -1,8 +1,8 @@
-#include "NoteSaver.h"
+#include "capture/note/NoteSaver.h"
 #include "LoopbackServer.h"
-#include "MessageBox.h"
-#include "OfflineDocument.h"
 #include "TestEnvironment.h"
+#include "platform/MessageBox.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "NoteSession.h"
+#include "capture/note/NoteSession.h"
 
 #include <gtest/gtest.h>
 

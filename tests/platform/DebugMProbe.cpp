@@ -1,6 +1,6 @@
 // Starts as a program does: reads the debug switch once, then writes one entry of each kind.
 // Prints "on" or "off" for the switch it found.
-#include "DebugM.h"
+#include "core/DebugM.h"
 
 #include <iostream>
 #include <stdexcept>

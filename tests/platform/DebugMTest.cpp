@@ -1,6 +1,6 @@
-#include "DebugM.h"
-#include "Registry.h"
+#include "core/DebugM.h"
 #include "TestEnvironment.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 #include <regex>

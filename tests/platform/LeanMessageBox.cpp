@@ -1,6 +1,6 @@
 // A program on the platform layer alone, without the GTK dialog: says whether GTK is loaded in it,
 // then exits with the answer of one box.
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 #include "GuiTestKit.h"
-#include "ReportUtilsWindow.h"
 #include "TestEnvironment.h"
+#include "core/window/ReportUtilsWindow.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 // Writes COUNT values named PREFIX0.. under KEY, each in its own open-write-close, as a settings
 // writer of another process would.
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "UserFolders.h"
+#include "platform/UserFolders.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TEST(UserFolders, TemporaryFolderIsPrivateAndPerUser)
 {
     const fs::path temp = UserFolders::Temp();
     EXPECT_EQ(temp, TestEnvironment::Root() / "runtime" / "vellumry");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(temp.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 

@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "platform/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,12 @@ TEST(Utf, MalformedInputBecomesReplacementWithoutReadingPastTheEnd)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"ab\xE2\x82", u"ab\uFFFD"},          // cut short at the end
-        {"\xC3", u"\uFFFD"},                 // lone lead byte
-        {"\x80x", u"\uFFFDx"},               // stray continuation byte
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong form
-        {"\xE2\x28\xA1", u"\uFFFD(\uFFFD"},  // broken middle byte resumes at it
-        {"\xED\xA0\xBD!", u"\uFFFD!"},       // lone high surrogate
+        {"ab\xE2\x82", u"ab\uFFFD"},        // cut short at the end
+        {"\xC3", u"\uFFFD"},                // lone lead byte
+        {"\x80x", u"\uFFFDx"},              // stray continuation byte
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},      // overlong form
+        {"\xE2\x28\xA1", u"\uFFFD(\uFFFD"}, // broken middle byte resumes at it
+        {"\xED\xA0\xBD!", u"\uFFFD!"},      // lone high surrogate
         {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases) {

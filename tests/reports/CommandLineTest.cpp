@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace ReportTestSupport;
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
-#include "RepGenerator.h"
-#include "HtmlText.h"
-#include "NoteBlocks.h"
-#include "RegionalFormats.h"
+#include "reports/RepGenerator.h"
 #include "ReportTestSupport.h"
-#include "TempReport.h"
-#include "UriReference.h"
+#include "platform/RegionalFormats.h"
+#include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/UriReference.h"
+#include "reports/NoteBlocks.h"
+#include "reports/TempReport.h"
 
 #include <gtest/gtest.h>
 

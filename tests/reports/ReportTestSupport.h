@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportUtils.h"
 #include "TestEnvironment.h"
+#include "core/ReportUtils.h"
 
 #include <filesystem>
 #include <string>

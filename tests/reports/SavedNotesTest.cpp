@@ -1,7 +1,7 @@
-#include "NoteSaver.h"
-#include "OfflineDocument.h"
-#include "RepGenerator.h"
 #include "ReportTestSupport.h"
+#include "capture/note/NoteSaver.h"
+#include "platform/htmldoc/OfflineDocument.h"
+#include "reports/RepGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HtmlText.h"
-#include "RepGenerator.h"
 #include "ReportTestSupport.h"
+#include "platform/htmldoc/HtmlText.h"
+#include "reports/RepGenerator.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>

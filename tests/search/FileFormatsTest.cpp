@@ -1,7 +1,7 @@
-#include "CaseFold.h"
-#include "FileFormats.h"
-#include "SearchKeywords.h"
+#include "search/FileFormats.h"
 #include "TestEnvironment.h"
+#include "search/CaseFold.h"
+#include "search/SearchKeywords.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ TEST(FileFormatsTest, FoldsWhileStripping)
 TEST(FileFormatsTest, RealPageKeepsTextAndDropsMarkup)
 {
     // zlib's usage example as shipped by Debian (zlib1g-dev, /usr/share/doc/zlib1g-dev/examples).
-    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
+    const std::string page =
+        TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
     const std::string text = Strip(page, true);
     EXPECT_NE(text.find("zlib usage example"), std::string::npos);
     EXPECT_NE(text.find("deflateinit(&strm, level);"), std::string::npos);
@@ -72,9 +73,11 @@ TEST(FileFormatsTest, RealPageKeepsTextAndDropsMarkup)
 
 TEST(FileFormatsTest, SlicesGiveTheSameTextAndOnlyEverAppend)
 {
-    const std::string real = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
+    const std::string real =
+        TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
     // Entities, tags and multi-byte letters cut by every slice border.
-    const std::string made = "<p>Fish &amp; CHIPS&nbsp;and &am<b></b>p; ÄÖÜ ẞ Σ &quot;x&quot; &lt;y&gt; &copy; end</p> \r\n ";
+    const std::string made =
+        "<p>Fish &amp; CHIPS&nbsp;and &am<b></b>p; ÄÖÜ ẞ Σ &quot;x&quot; &lt;y&gt; &copy; end</p> \r\n ";
     for (const std::string& page : {real, made}) {
         for (const bool fold : {false, true}) {
             const std::string whole = Strip(page, fold);
@@ -99,9 +102,15 @@ TEST(FileFormatsTest, SlicesGiveTheSameTextAndOnlyEverAppend)
 
 TEST(FileFormatsTest, GrowingTextFindsWhatTheWholeTextHas)
 {
-    const std::string page = TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
-    const std::string queries[] = {"deflateinit", "\"avail_in = fread\"", "+z_stream_end -nowhere", "inflateEnd +deflateEnd",
-                                   "-inflate", "zpipe.c", "\"}\""};
+    const std::string page =
+        TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc/zlib-how.html");
+    const std::string queries[] = {"deflateinit",
+                                   "\"avail_in = fread\"",
+                                   "+z_stream_end -nowhere",
+                                   "inflateEnd +deflateEnd",
+                                   "-inflate",
+                                   "zpipe.c",
+                                   "\"}\""};
     for (const auto& query : queries) {
         SearchKeywords::Matcher whole(SearchKeywords::Parse(query, 0), true);
         std::string out(page.size() * 3 / 2 + FileFormats::Padding, '\0');

@@ -1,12 +1,12 @@
-#include "OndrakFileSearch.h"
-#include "RegionalFormats.h"
 #include "TestEnvironment.h"
-#include "Ui.h"
+#include "platform/RegionalFormats.h"
+#include "platform/ui/Ui.h"
+#include "search/OndrakFileSearch.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,8 +67,7 @@ protected:
     }
 
     // Lets the owner's main context run until the condition holds (or 20 seconds pass).
-    template <class F>
-    bool PumpUntil(F&& condition)
+    template <class F> bool PumpUntil(F&& condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!condition()) {
@@ -212,7 +211,8 @@ TEST_F(FileSearchTest, ReadOnlyNotesFoundDirectoriesNotReported)
     Write("folder.html/inner.html", "<p>keyword</p>");
     EXPECT_EQ(Find("keyword"), (Found{"folder.html/inner.html", "locked.html"}));
     EXPECT_EQ(Find(""), (Found{"folder.html/inner.html", "locked.html"}));
-    const auto locked = std::find_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.Name == "locked.html"; });
+    const auto locked =
+        std::find_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.Name == "locked.html"; });
     ASSERT_NE(locked, m_entries.end());
     EXPECT_EQ(locked->Attr, saArchive | saReadOnly);
     EXPECT_EQ(locked->Size, 14);

@@ -1,6 +1,6 @@
-#include "CaseFold.h"
-#include "FileMasks.h"
-#include "SearchKeywords.h"
+#include "search/CaseFold.h"
+#include "search/FileMasks.h"
+#include "search/SearchKeywords.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
     Keywords, ParseTest,
     ::testing::Values(
         ParseCase{"apple +pear -plum", 0, {{"apple", Kind::Plain}, {"pear", Kind::Required}, {"plum", Kind::Excluded}}},
-        ParseCase{"apple +pear -plum", 2, {{"apple", Kind::Required}, {"pear", Kind::Required}, {"plum", Kind::Excluded}}},
+        ParseCase{
+            "apple +pear -plum", 2, {{"apple", Kind::Required}, {"pear", Kind::Required}, {"plum", Kind::Excluded}}},
         ParseCase{"\"red apple\"", 0, {{"red apple", Kind::Plain}}},
         ParseCase{"  \"red apple\" -\"green pear\" ", 0, {{"red apple", Kind::Plain}, {"green pear", Kind::Excluded}}},
         ParseCase{" apple  +pear ", 3, {{"apple  +pear", Kind::Required}}},
         // Two blanks make an empty word, single characters go while a longer word is there.
-        ParseCase{"apple  x +", 0, {{"apple", Kind::Plain}}},
-        ParseCase{"x", 0, {{"x", Kind::Plain}}},
+        ParseCase{"apple  x +", 0, {{"apple", Kind::Plain}}}, ParseCase{"x", 0, {{"x", Kind::Plain}}},
         ParseCase{"C ü", 2, {{"C", Kind::Required}, {"ü", Kind::Required}}},
-        ParseCase{"+ü", 0, {{"ü", Kind::Required}}},
-        ParseCase{"\"\"", 0, {}},
-        ParseCase{"   ", 3, {}},
+        ParseCase{"+ü", 0, {{"ü", Kind::Required}}}, ParseCase{"\"\"", 0, {}}, ParseCase{"   ", 3, {}},
         // An unclosed quote keeps the rest in one word.
         ParseCase{"\"red apple", 0, {{"red apple", Kind::Plain}}}));
 
@@ -145,19 +143,14 @@ TEST_P(MaskTest, Matches)
     EXPECT_EQ(FileMasks::MatchesExclusion(std::string("/store/Work/") + c.name, c.mask), c.exclusion);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, MaskTest,
-                         ::testing::Values(MaskCase{"Note.html", "*.html", true, true},
-                                           MaskCase{"Note.HTML", "*.html", true, true},
-                                           MaskCase{"Note.html.bak", "*.html", false, false},
-                                           MaskCase{"noext", "*.*", true, false},
-                                           MaskCase{"a.b.c", "*.*", true, false},
-                                           MaskCase{"Drafts", "Drafts*.*", true, false},
-                                           MaskCase{"Drafts old", "drafts*.*", true, false},
-                                           MaskCase{"Draft", "Drafts*.*", false, false},
-                                           MaskCase{"a.txt", "?.txt", true, true},
-                                           MaskCase{"ä.txt", "?.txt", true, true},
-                                           MaskCase{"ab.txt", "?.txt", false, false},
-                                           MaskCase{"Über.txt", "über.*", true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, MaskTest,
+    ::testing::Values(MaskCase{"Note.html", "*.html", true, true}, MaskCase{"Note.HTML", "*.html", true, true},
+                      MaskCase{"Note.html.bak", "*.html", false, false}, MaskCase{"noext", "*.*", true, false},
+                      MaskCase{"a.b.c", "*.*", true, false}, MaskCase{"Drafts", "Drafts*.*", true, false},
+                      MaskCase{"Drafts old", "drafts*.*", true, false}, MaskCase{"Draft", "Drafts*.*", false, false},
+                      MaskCase{"a.txt", "?.txt", true, true}, MaskCase{"ä.txt", "?.txt", true, true},
+                      MaskCase{"ab.txt", "?.txt", false, false}, MaskCase{"Über.txt", "über.*", true, true}));
 
 TEST(MaskTest, ExclusionDirectoryPartMatchesTheEndOfTheFolder)
 {

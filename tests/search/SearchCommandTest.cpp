@@ -1,9 +1,8 @@
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
 #include "TestEnvironment.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
 
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +64,8 @@ TEST_F(SearchCommandTest, AllNotesInTheirFoldersOrder)
 {
     const Output out = Run("--place 2 apple");
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.lines, (Lines{"Top/top.html", "Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
+    EXPECT_EQ(out.lines,
+              (Lines{"Top/top.html", "Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
     Note("Work/Drafts/Zebra.html", "<p>apple</p>");
     Note("Work/Drafts/aardvark.html", "<p>apple</p>");
     // Within a folder: notes first, in name order without regard to case, then the sub-folders.
@@ -108,7 +108,8 @@ TEST_F(SearchCommandTest, SubTreesOfTheDefaultFolder)
     const Output out = Run("--place 1 apple");
     EXPECT_EQ(out.status, 0);
     const std::set<std::string> unique(out.lines.begin(), out.lines.end());
-    EXPECT_EQ(unique, (std::set<std::string>{"Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
+    EXPECT_EQ(unique,
+              (std::set<std::string>{"Work/Drafts/plan.html", "Work/Drafts/Sub/deep.html", "Work/Other/other.html"}));
     EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), "Work/Drafts/Sub/deep.html"), 3);
 }
 

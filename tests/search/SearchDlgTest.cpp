@@ -1,6 +1,6 @@
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "SearchDlgSettings.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Registry.h"
+#include "search/SearchDlgSettings.h"
 
 #include <gtest/gtest.h>
 

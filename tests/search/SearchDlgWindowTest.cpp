@@ -1,10 +1,10 @@
 #include "GuiTestKit.h"
-#include "ModalLoop.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "SearchDlg.h"
-#include "SearchDlgSettings.h"
-#include "Ui.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Registry.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/Ui.h"
+#include "search/SearchDlg.h"
+#include "search/SearchDlgSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TreeFixture.h"
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 using namespace NotesTree;
 using namespace TreeTest;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DebugM.h"
-#include "NotesTree.h"
-#include "Registry.h"
-#include "RepMakerOptions.h"
-#include "ReportUtilsStore.h"
 #include "TestEnvironment.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "core/ReportUtilsStore.h"
+#include "platform/Registry.h"
+#include "tree/NotesTree.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "GuiTestKit.h"
-#include "TfrmMain.h"
 #include "TreeFixture.h"
+#include "tree/gtk/TfrmMain.h"
 
 #include <gtkmm/entry.h>
 #include <gtkmm/menuitem.h>

@@ -1,6 +1,6 @@
-#include "AboutBox.h"
+#include "platform/ui/AboutBox.h"
 #include "GuiTestKit.h"
-#include "ModalLoop.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>

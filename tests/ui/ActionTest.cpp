@@ -1,4 +1,4 @@
-#include "Action.h"
+#include "platform/ui/Action.h"
 #include "GuiTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "ColorCombo.h"
 #include "GuiTestKit.h"
-#include "HistoryCombo.h"
-#include "ModalLoop.h"
+#include "platform/ui/ColorCombo.h"
+#include "platform/ui/HistoryCombo.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/colorchooserdialog.h>
@@ -41,7 +41,11 @@ TEST(HistoryToStore, CurrentTextOnTopOnceBlanksDroppedLimitKept)
         {"non-ASCII case ignored", {"Ärger"}, "ärger", {true, 0}, {"Ärger"}},
         {"blank text and blank entries dropped", {"a", "  ", "", "b"}, " ", {}, {"a", "b"}},
         {"at most fifty", fifty, "new", {true, 50}, fiftyAfter},
-        {"no limit", fifty, "new", {true, 0}, [&] {
+        {"no limit",
+         fifty,
+         "new",
+         {true, 0},
+         [&] {
              Strings all = fifty;
              all.insert(all.begin(), "new");
              return all;

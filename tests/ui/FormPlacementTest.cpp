@@ -1,6 +1,6 @@
-#include "FormPlacement.h"
+#include "platform/ui/FormPlacement.h"
 #include "GuiTestKit.h"
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>

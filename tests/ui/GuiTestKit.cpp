@@ -1,7 +1,7 @@
 #include "GuiTestKit.h"
 
-#include "ModalLoop.h"
-#include "Ui.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/Ui.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>

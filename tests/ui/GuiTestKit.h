@@ -68,15 +68,13 @@ void SendClick(Gtk::Widget& widget, double x, double y, guint button = 1);
 void RightClickRow(Gtk::TreeView& tree, const Gtk::TreePath& path);
 
 // The first widget below root (root included) of type T for which match holds.
-template <class T>
-T* Find(Gtk::Widget& root, const std::function<bool(T&)>& match = {});
+template <class T> T* Find(Gtk::Widget& root, const std::function<bool(T&)>& match = {});
 // The button, tool button or menu item below root whose label (mnemonic marks removed) is label.
 Gtk::Widget* FindByLabel(Gtk::Widget& root, const std::string& label);
 // Every descendant of root, depth first.
 std::vector<Gtk::Widget*> Descendants(Gtk::Widget& root);
 
-template <class T>
-T* Find(Gtk::Widget& root, const std::function<bool(T&)>& match)
+template <class T> T* Find(Gtk::Widget& root, const std::function<bool(T&)>& match)
 {
     for (Gtk::Widget* widget : Descendants(root))
         if (auto* typed = dynamic_cast<T*>(widget); typed && (!match || match(*typed)))

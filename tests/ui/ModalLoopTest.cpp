@@ -1,5 +1,5 @@
+#include "platform/ui/ModalLoop.h"
 #include "GuiTestKit.h"
-#include "ModalLoop.h"
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
@@ -29,12 +29,14 @@ TEST_F(ModalLoopTest, RunReturnsTheResultTheWindowEndedWith)
         {"button response", [](Gtk::Dialog& d) { d.response(mrOk); }, mrOk},
         {"GTK response id", [](Gtk::Dialog& d) { d.response(Gtk::RESPONSE_NO); }, mrNo},
         {"Escape", [](Gtk::Dialog& d) { GuiTestKit::SendKey(d, GDK_KEY_Escape); }, mrCancel},
-        {"closing", [](Gtk::Dialog& d) {
+        {"closing",
+         [](Gtk::Dialog& d) {
              GdkEvent* event = gdk_event_new(GDK_DELETE);
              event->any.window = GDK_WINDOW(g_object_ref(d.get_window()->gobj()));
              gtk_main_do_event(event);
              gdk_event_free(event);
-         }, mrCancel},
+         },
+         mrCancel},
         {"hiding", [](Gtk::Dialog& d) { d.hide(); }, mrCancel},
     };
     for (const Case& c : cases) {
@@ -56,12 +58,13 @@ TEST_F(ModalLoopTest, NestedLoopsEndInnermostFirst)
     std::vector<std::string> order;
     int innerResult = -1;
     GuiTestKit::Script script;
-    script.When([&] { return outer.get_mapped(); },
-                [&] {
-                    EXPECT_EQ(ModalLoop::Innermost(), &outer);
-                    innerResult = ModalLoop::Run(inner, &outer);
-                    order.push_back("inner returned");
-                })
+    script
+        .When([&] { return outer.get_mapped(); },
+              [&] {
+                  EXPECT_EQ(ModalLoop::Innermost(), &outer);
+                  innerResult = ModalLoop::Run(inner, &outer);
+                  order.push_back("inner returned");
+              })
         .When([&] { return inner.get_mapped(); },
               [&] {
                   EXPECT_EQ(ModalLoop::Depth(), 2);

@@ -1,7 +1,7 @@
+#include "platform/ui/PostedMessages.h"
 #include "GuiTestKit.h"
-#include "ModalLoop.h"
-#include "PostedMessages.h"
-#include "Ui.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/Ui.h"
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>

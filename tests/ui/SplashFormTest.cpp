@@ -1,6 +1,6 @@
 #include "GuiTestKit.h"
-#include "MySplshWnd.h"
-#include "Ui.h"
+#include "platform/ui/MySplshWnd.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/fixed.h>
@@ -72,7 +72,8 @@ TEST_F(SplashFormTest, CancelIsSeenByTheOperationBetweenSteps)
     const std::vector<Case> cases = {
         {"Cancel button", [](TSplashForm& s) { s.CancelButton().clicked(); }},
         {"Escape", [](TSplashForm& s) { GuiTestKit::SendKey(s, GDK_KEY_Escape); }},
-        {"closing the window", [](TSplashForm& s) {
+        {"closing the window",
+         [](TSplashForm& s) {
              GdkEvent* event = gdk_event_new(GDK_DELETE);
              event->any.window = GDK_WINDOW(g_object_ref(s.get_window()->gobj()));
              gtk_main_do_event(event);

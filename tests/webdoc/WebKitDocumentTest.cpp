@@ -1,9 +1,9 @@
-#include "WebKitDocument.h"
+#include "platform/webdoc/WebKitDocument.h"
 #include "GuiTestKit.h"
 #include "LoopbackServer.h"
-#include "PagePrinter.h"
 #include "TestEnvironment.h"
-#include "WebViews.h"
+#include "platform/webdoc/PagePrinter.h"
+#include "platform/webdoc/WebViews.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "TfrmMain.h"
+#include "tree/gtk/TfrmMain.h"
 
-#include "AboutBox.h"
-#include "DataObject.h"
-#include "DebugM.h"
-#include "QuinotesDropTarget.h"
-#include "RepMakerOptions.h"
-#include "Utf.h"
-#include "ZelnotesLib_TLB.h"
+#include "automation/ZelnotesLib_TLB.h"
+#include "capture/dropdata/DataObject.h"
+#include "capture/droptarget/QuinotesDropTarget.h"
+#include "core/DebugM.h"
+#include "core/RepMakerOptions.h"
+#include "platform/Utf.h"
+#include "platform/ui/AboutBox.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/separatormenuitem.h>

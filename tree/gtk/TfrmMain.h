@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Action.h"
-#include "NotesTree.h"
-#include "PostedMessages.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/PostedMessages.h"
+#include "tree/NotesTree.h"
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
