@@ -164,6 +164,8 @@ void ReportRun::Set(const std::function<void(Progress&)>& change)
 {
     std::lock_guard lock(m_mutex);
     change(m_progress);
+    // The general bar is stepped once more than its maximum on success; it stays full.
+    m_progress.generalPosition = std::min(m_progress.generalPosition, m_progress.generalMax);
 }
 
 ReportRun::Progress ReportRun::CurrentProgress() const
