@@ -96,13 +96,17 @@ FolderState CheckStoreFolder(const std::string& folder)
 {
     if (folder.empty() || folder.front() != '/')
         return FolderState::Invalid;
+    // "file/" names nothing; "file" names something the store cannot be.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     std::error_code error;
-    const auto status = fs::status(folder, error);
+    const auto status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found)
         return FolderState::Missing;
     if (status.type() != fs::file_type::directory)
         return FolderState::NotWritable;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? FolderState::Usable : FolderState::NotWritable;
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? FolderState::Usable : FolderState::NotWritable;
 }
 
 bool CreateStoreFolder(const std::string& folder)
