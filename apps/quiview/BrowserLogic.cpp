@@ -49,6 +49,14 @@ std::string Scheme(const std::string& uri)
     return colon == std::string::npos ? std::string() : Lower(uri.substr(0, colon));
 }
 
+// Drawn in the page: no picture file, and no font with pictographs needed.
+constexpr const char* FolderIcon =
+    "<svg width=\"16\" height=\"16\" viewBox=\"0 0 16 16\"><path d=\"M1 3.5h5l1.5 1.5H15v8.5H1z\" "
+    "fill=\"#e8c15a\" stroke=\"#a7832a\"/></svg>";
+constexpr const char* NoteIcon =
+    "<svg width=\"16\" height=\"16\" viewBox=\"0 0 16 16\"><path d=\"M3 1.5h7l3 3v10H3z\" fill=\"#fff\" "
+    "stroke=\"#6a7a8c\"/><path d=\"M5 7h6M5 9.5h6M5 12h4\" stroke=\"#8a98a8\"/></svg>";
+
 // The listing page's first line names the folder it shows.
 constexpr std::string_view ListingMark = "<!-- vellumry folder listing: ";
 
@@ -208,7 +216,7 @@ std::string FolderListingHtml(const fs::path& folder)
     html += "</title><style>body{font-family:sans-serif;margin:1.5em 2em;color:#222}"
             "h1{font-size:1.3em;font-weight:600;margin:0 0 .2em}p.where{color:#666;margin:0 0 1em;font-size:.9em}"
             "ul{list-style:none;padding:0;margin:0}li{padding:.25em 0}a{text-decoration:none;color:#1a5fb4}"
-            "a:hover{text-decoration:underline}span.kind{display:inline-block;width:1.6em;color:#888}"
+            "a:hover{text-decoration:underline}span.kind{display:inline-block;width:1.6em;vertical-align:-2px}"
             "p.empty{color:#666;font-style:italic}</style></head><body>\n<h1>";
     HtmlText::AppendEscaped(html, title);
     html += "</h1><p class=\"where\">";
@@ -225,9 +233,9 @@ std::string FolderListingHtml(const fs::path& folder)
     };
     const std::vector<std::string> folders = ReportUtils::GetCurFOlders(dir, true);
     for (const std::string& name : folders)
-        item(FileUri(dir + name + "/"), name, "&#x1F4C1;");
+        item(FileUri(dir + name + "/"), name, FolderIcon);
     for (const std::string& name : notes)
-        item(FileUri(dir + name), fs::path(name).stem().string(), "&#x1F4C4;");
+        item(FileUri(dir + name), fs::path(name).stem().string(), NoteIcon);
     html += "</ul>\n";
     if (folders.empty() && notes.empty())
         html += "<p class=\"empty\">This folder is empty.</p>\n";

@@ -19,11 +19,15 @@ const ScreenRegistration quiview("quiview", "the notes browser (TfrmBrowser) on 
                                      window->set_default_size(960, 640);
                                      NotesTree::TNotesTree& model = window->Notes().Model();
                                      model.Select(model.FindNode("Travel/Italy/Florence in three days"));
-                                     window->show();
+                                     // Shown once its page is there: the picture is taken soon after.
                                      window->FormShow();
                                      WebViews::PumpUntil(
-                                         [&] { return !webkit_web_view_is_loading(window->Browser().View()); },
+                                         [&] {
+                                             return !window->Browser().Address().empty() &&
+                                                    !webkit_web_view_is_loading(window->Browser().View());
+                                         },
                                          std::chrono::seconds(10));
+                                     window->show();
                                      return window;
                                  });
 } // namespace
