@@ -26,6 +26,7 @@ namespace {
 // The header and footer codes of the printed page: title, page of pages; address, date.
 constexpr const char* PrintHeader = "&w&bPage &p of &P";
 constexpr const char* PrintFooter = "&u&b&d";
+constexpr const char* IconName = "vellumry";
 
 Glib::ustring Lowered(const Glib::ustring& text)
 {
@@ -37,10 +38,17 @@ TfrmBrowser::TfrmBrowser(TOptions& options) : m_options(options), m_placement(Qu
 {
     set_title("Vellumry Browser " + Ui::Artwork::ProductVersion());
     set_default_size(960, 660);
-    std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
-    for (int size : {16, 32, 48, 64, 128})
-        icons.push_back(Ui::Artwork::ProductIcon(size));
-    set_icon_list(icons);
+    // The program icon of the hicolor theme; the build tree keeps its copy beside the data folder.
+    const auto theme = Gtk::IconTheme::get_default();
+    theme->prepend_search_path((UserFolders::InstalledDataDirectory() / ".." / "icons").lexically_normal().string());
+    if (theme->has_icon(IconName)) {
+        set_icon_name(IconName);
+    } else {
+        std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
+        for (int size : {16, 32, 48, 64, 128})
+            icons.push_back(Ui::Artwork::ProductIcon(size));
+        set_icon_list(icons);
+    }
     m_placement.Restore(*this);
     m_placement.Track(*this);
 
@@ -454,7 +462,9 @@ bool TfrmBrowser::Minimizing(GdkEventWindowState* event)
         return false;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     if (!m_tray) {
-        m_tray = gtk_status_icon_new_from_pixbuf(Ui::Artwork::ProductIcon(48)->gobj());
+        m_tray = Gtk::IconTheme::get_default()->has_icon(IconName)
+                     ? gtk_status_icon_new_from_icon_name(IconName)
+                     : gtk_status_icon_new_from_pixbuf(Ui::Artwork::ProductIcon(48)->gobj());
         gtk_status_icon_set_title(m_tray, "Vellumry");
         gtk_status_icon_set_tooltip_text(m_tray, "Vellumry");
         g_signal_connect(m_tray, "activate", G_CALLBACK(+[](GtkStatusIcon*, TfrmBrowser* self) { self->TrayClick(); }),
