@@ -619,6 +619,9 @@ void TfrmRepWizard::btnStartClick()
         m_busy = false;
         OnBack();
         m_busy = true;
+        // The interrupted run ends at its next check; the buttons come back when it has.
+        m_back.set_sensitive(false);
+        m_next.set_sensitive(false);
         m_reRender.set_sensitive(true);
     } catch (...) {
         DebugM::Log("TfrmRepWizard.btnStartClick");
