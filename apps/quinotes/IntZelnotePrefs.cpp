@@ -16,10 +16,10 @@ HRESULT TZelnotesPrefs::Show(std::int32_t Page)
         ShowPreferences(m_values, Page);
         return S_OK;
     } catch (...) {
-        // Without a display the caller learns that nothing was shown.
+        // As every Show: the failure (no display, say) is logged and Success stays false.
         DebugM::Log("TZelnotesPrefs.Show");
         m_values.Success = false;
-        return SAFECALL_E_FAILURE;
+        return S_OK;
     }
 }
 

@@ -19,10 +19,10 @@ HRESULT TZelnotesReporter::Show()
         ShowReportWizard(m_values);
         return S_OK;
     } catch (...) {
-        // Without a display the caller learns that nothing was shown.
+        // As every Show: the failure (no display, say) is logged and Success stays false.
         DebugM::Log("TZelnotesReporter.Show");
         m_values.Success = false;
-        return SAFECALL_E_FAILURE;
+        return S_OK;
     }
 }
 
