@@ -105,13 +105,12 @@ TEST_F(QuiutilsDialogsTest, RepwizardIsWalkedWithTheKeyboardOrLeftWithEscape)
 
     auto walked = Quiutils("/repwizard");
     ASSERT_FALSE(WindowNamed("Report Wizard").empty());
-    for (int step = 0; step < 6; ++step)
-        Xdotool("key --delay 100 alt+n");
-    // The report is made on the way into the last step; "Finish" closes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (walked.wait_for(std::chrono::milliseconds(300)) != std::future_status::ready &&
+    // "Next" until the report is made on the way into the last step, whose "Finish" closes; a key
+    // that comes while a step is still changing is simply pressed again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (walked.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < deadline)
-        Xdotool("key alt+f");
+        Xdotool("key --delay 150 alt+n alt+f");
     const auto result = walked.get();
     EXPECT_EQ(result.status, 0) << result.output;
     ASSERT_TRUE(fs::exists(desktop / "tmprep.html"));
