@@ -149,10 +149,10 @@ std::string TextAsHtml(const std::string& text)
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
-int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
+int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::string& pageStyles = {})
 {
     std::string error;
-    SaveNoteSilently(values, &error);
+    SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles);
     const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
@@ -276,6 +276,7 @@ int Add(const std::vector<std::string>& args)
     if (!page)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
+    std::string styles;
     if (page->text) {
         const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
@@ -285,6 +286,8 @@ int Add(const std::vector<std::string>& args)
         values.HTML = Utf::ToUtf16(document->BodyInnerHtml());
         values.RefTitle = Utf::ToUtf16(document->Title());
         values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
+        if (options.KeepPageStyles)
+            styles = document->HeadStyles();
     }
     page.reset(); // the page's bytes are in the values now; a large page is not held twice
     values.BaseURL = Utf::ToUtf16(address);
@@ -292,7 +295,7 @@ int Add(const std::vector<std::string>& args)
     if (refTitle)
         values.RefTitle = Utf::ToUtf16(*refTitle);
     values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
-    return SaveAndReport(values, options);
+    return SaveAndReport(values, options, styles);
 }
 
 const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add});
