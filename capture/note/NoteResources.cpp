@@ -61,6 +61,8 @@ std::string PercentDecoded(const std::string& text)
 std::pair<std::string, std::string> LocalNameParts(const std::string& address)
 {
     std::string path = ReportUtils::ParseURL(address).Path;
+    // The query is no part of the name ("style.css?v=2" is style.css).
+    path = path.substr(0, path.find_first_of("?#"));
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string name = ReportUtils::MakeValidFileName(PercentDecoded(path.substr(path.find_last_of('/') + 1)));
     std::string ext;
