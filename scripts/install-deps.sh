@@ -9,7 +9,7 @@ packages=(
     libgmime-3.0-dev libjson-glib-dev libwmf-dev fonts-urw-base35 libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xdg-utils dbus-x11 shared-mime-info
-    curl python3 python3-pyftpdlib fonts-dejavu-core locales adwaita-icon-theme
+    curl python3 python3-pyftpdlib fonts-dejavu-core locales adwaita-icon-theme librsvg2-bin
 )
 if [[ "${1:-}" == "--with-browser" ]]; then
     packages+=(chromium chromium-driver)
