@@ -5,6 +5,7 @@
 #include "search/SearchDlg.h"
 #include "tree/gtk/TfrmMain.h"
 #include "tree/gtk/TfrmOpenURL.h"
+#include <gmock/gmock.h>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/menuitem.h>
@@ -309,4 +310,42 @@ TEST_F(TreePanel, ImportFavoritesTakesTheOnlySourceAndShowsTheNewFolder)
     GuiTestKit::Flush();
     EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B", "Favorites"}));
     EXPECT_EQ(RowLabels(Rows(Node("Favorites"))), (Strings{"Debian"}));
+}
+
+TEST_F(TreePanel, PageAndMailItemsHandTheirWorkToTheDesktop)
+{
+    TestEnvironment::WriteFile(m_root / "app/Help/quihelp.html", "<p>help</p>");
+    fs::copy(TestEnvironment::SourceDir() / "data/Templates", m_root / "app/Templates", fs::copy_options::recursive);
+    m_options.FromEmail = "me@example.org";
+    m_options.UseTemplatesForNotes = false;
+    Open();
+    std::vector<std::string> shell;
+    std::vector<Letter> letters;
+    Outside& world = m_panel->Commands().World();
+    world.OpenWithShell = [&](const std::string& target) {
+        shell.push_back(target);
+        return true;
+    };
+    world.SendLetter = [&](const Letter& letter) {
+        letters.push_back(letter);
+        return true;
+    };
+    // "Open" on a folder builds its report behind the real progress window.
+    m_panel->Model().SetFocused(Node("B"));
+    m_panel->actOpenNode.Execute();
+    m_panel->Model().SetFocused(Node("B/Other"));
+    m_panel->actOpenNode.Execute();
+    m_panel->actSend.Execute();
+    for (Ui::Action* action : {&m_panel->actHelpIndex, &m_panel->actMovie_2, &m_panel->actWebPage, &m_panel->actEmail})
+        action->Execute();
+    ASSERT_EQ(shell.size(), 6u);
+    EXPECT_EQ(fs::path(shell[0]).filename(), "tmprep.html");
+    EXPECT_EQ(shell[1], m_store + "B/Other.html");
+    EXPECT_EQ(shell[2], m_root.string() + "/app/Help/quihelp.html");
+    EXPECT_THAT(shell[3], ::testing::EndsWith("quihelp.html#views"));
+    EXPECT_EQ(shell[4], WebPageAddress);
+    EXPECT_EQ(shell[5], FeedbackAddress);
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(letters[0].Subject, "Other");
+    EXPECT_EQ(letters[0].Attachments, (Strings{m_store + "B/Other.html"}));
 }
