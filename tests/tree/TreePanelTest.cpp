@@ -5,8 +5,8 @@
 #include "search/SearchDlg.h"
 #include "tree/gtk/TfrmMain.h"
 #include "tree/gtk/TfrmOpenURL.h"
-#include <gmock/gmock.h>
 
+#include <gmock/gmock.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
