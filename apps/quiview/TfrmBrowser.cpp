@@ -398,6 +398,7 @@ void TfrmBrowser::CommandStateChange()
 {
     actBack.SetEnabled(webkit_web_view_can_go_back(m_browser.View()));
     actForward.SetEnabled(webkit_web_view_can_go_forward(m_browser.View()));
+    actStop.SetEnabled(m_browser.Loading());
     const bool printable = m_browser.ShowsDocument();
     actPrint.SetEnabled(printable);
     actSaveTo.SetEnabled(printable);
@@ -407,10 +408,12 @@ void TfrmBrowser::AddressChanged()
 {
     const std::string address = m_browser.Address();
     Gtk::Entry* entry = m_edIEAddress.get_entry();
-    if (address == "about:blank" || !Quiview::AddressDiffers(entry->get_text(), address))
+    // An empty page shows as an empty box, ready for an address.
+    const std::string shown = address == "about:blank" ? "" : address;
+    if (!Quiview::AddressDiffers(entry->get_text(), shown))
         return;
     m_settingAddress = true;
-    entry->set_text(address);
+    entry->set_text(shown);
     m_settingAddress = false;
 }
 
