@@ -62,6 +62,8 @@ protected:
         m_options.FolderToStore = m_store.string() + "/";
         m_options.AppPath = (TestEnvironment::TestDir() / "app").string() + "/";
         m_options.DefFolder.clear();
+        m_options.UseTemplatesForNotes = false; // notes open as they are, not rendered
+        m_options.ShowSnippetInBrowserWindow = true;
     }
 
     void TearDown() override { m_window.reset(); }
@@ -133,8 +135,8 @@ TEST_F(BrowserWindow, ANoteShowsWithoutItsScriptsAWebPageWithThemAndBackReturns)
     Open();
     const NodeId tips = Model().FindNode("A/Tips");
     ASSERT_NE(tips, NotesTree::NoNode);
-    // Every command of the tree that shows a page goes through the browser it was handed.
-    Model().GetBrowser()->Navigate(Model().NodeFile(tips), false);
+    // A click on the note in the tree shows it in the pane, in place of the listing.
+    ASSERT_EQ(Model().Click(tips), NotesTree::TNotesTree::ClickResult::Opened);
     WaitForPage(m_store / "A/Tips.html");
     EXPECT_EQ(PageTitle(), "Tips") << "a note's scripts must not run";
     EXPECT_TRUE(m_window->actPrint.Enabled());
