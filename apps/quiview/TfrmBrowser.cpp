@@ -1,7 +1,6 @@
 #include "apps/quiview/TfrmBrowser.h"
 
 #include "apps/quiview/BrowserLogic.h"
-#include "automation/ZelnotesLib_TLB.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
 #include "core/window/ReportUtilsWindow.h"
@@ -314,15 +313,9 @@ void TfrmBrowser::actFavoritesExecute()
 
 void TfrmBrowser::actOptionsExecute()
 {
-    try {
-        auto prefs = CoZelnotesPrefs::Create();
-        prefs->Show(0);
-        m_options.Load();
-    } catch (const std::exception& e) {
-        DebugM::Log("TfrmBrowser.actOptionsExecute");
-        MessageBox(gobj(), std::string("The preferences cannot be opened: ") + e.what(), "Vellumry",
-                   MB_OK | MB_ICONERROR);
-    }
+    // The panel's "Preferences..." also reloads the tree when the store folder changed.
+    m_notes->actShowPrefs.Execute();
+    m_startFolder = m_options.FolderToStore;
 }
 
 bool TfrmBrowser::PrintPage(bool prompt, GtkPrintSettings* settings)
