@@ -371,6 +371,11 @@ void TfrmBrowser::actSaveToExecute()
         return;
     const std::string file = dialog.get_filename();
     dialog.hide();
+    SavePage(file);
+}
+
+void TfrmBrowser::SavePage(const std::string& file)
+{
     GFile* target = g_file_new_for_path(file.c_str());
     webkit_web_view_save_to_file(
         m_browser.View(), target, WEBKIT_SAVE_MODE_MHTML, nullptr,

@@ -248,6 +248,22 @@ TEST_F(BrowserWindow, FavoritesDialogAcceptsOnlyAShortcutAndFollowsIt)
     EXPECT_EQ(PageTitle(), "Target");
 }
 
+TEST_F(BrowserWindow, SavesThePageAsAWebArchive)
+{
+    Open();
+    m_window->Browser().Navigate((m_store / "A/Tips.html").string());
+    WaitForPage(m_store / "A/Tips.html");
+    const fs::path archive = TestEnvironment::TestDir() / "Tips.mhtml";
+    m_window->SavePage(archive.string());
+    std::string bytes;
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] {
+        bytes = fs::exists(archive) ? TestEnvironment::ReadFile(archive) : "";
+        return bytes.find("a tip") != std::string::npos;
+    })) << bytes;
+    EXPECT_NE(bytes.find("MIME-Version: 1.0"), std::string::npos);
+    EXPECT_NE(bytes.find("multipart/related"), std::string::npos);
+}
+
 TEST_F(BrowserWindow, PrintsTheNoteToAPdfFile)
 {
     Open();
