@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -127,6 +128,34 @@ TEST_F(BrowserWindow, StartsWithTheTreeAndTheStoreListing)
     ASSERT_TRUE(listing.EvaluateString("document.querySelector('a').click(); return 'clicked';"));
     WaitForPage(m_store / "A/");
     EXPECT_NE(WebKitDocument(m_window->Browser().View()).BodyInnerText().find("Tips"), std::string::npos);
+}
+
+TEST_F(BrowserWindow, PointingAtALinkShowsItsAddressInTheStatusBar)
+{
+    Open();
+    WebKitDocument listing(m_window->Browser().View());
+    const auto at =
+        listing.EvaluateString("var r = document.querySelector('a').getBoundingClientRect();"
+                               "return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2);");
+    ASSERT_TRUE(at);
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(at->c_str(), "%d %d", &x, &y), 2);
+    int originX = 0, originY = 0;
+    m_window->Browser().Widget().get_window()->get_origin(originX, originY);
+    const auto allocation = m_window->Browser().Widget().get_allocation();
+    if (!m_window->Browser().Widget().get_has_window()) {
+        originX += allocation.get_x();
+        originY += allocation.get_y();
+    }
+    // The real pointer, moved as a user's hand would move it.
+    ASSERT_EQ(TestEnvironment::RunCommand("xdotool mousemove " + std::to_string(originX + x) + " " +
+                                          std::to_string(originY + y))
+                  .status,
+              0);
+    EXPECT_TRUE(GuiTestKit::WaitUntil([&] { return m_window->StatusText() == Quiview::FileUri(m_store / "A") + "/"; }))
+        << m_window->StatusText();
+    TestEnvironment::RunCommand("xdotool mousemove 0 0");
+    EXPECT_TRUE(GuiTestKit::WaitUntil([&] { return m_window->StatusText().empty(); }));
 }
 
 TEST_F(BrowserWindow, ANoteShowsWithoutItsScriptsAWebPageWithThemAndBackReturns)
