@@ -69,6 +69,16 @@ const TMyNode* TNotesTree::Record(NodeId node) const
     return n ? &n->data : nullptr;
 }
 
+void TNotesTree::UpdateRecord(NodeId node, const TMyNode& record)
+{
+    Node* n = node == RootNode ? nullptr : Find(node);
+    if (!n)
+        return;
+    n->data = record;
+    if (m_observer)
+        m_observer->NodeChanged(node);
+}
+
 NodeId TNotesTree::Parent(NodeId node) const
 {
     const Node* n = Find(node);

@@ -207,6 +207,8 @@ public:
     // without ".html". NoNode when there is none or the path leaves the store.
     NodeId FindNode(const std::string& path);
     const TMyNode* Record(NodeId node) const;
+    // Replaces a node's record (read anew from its file) and tells the view.
+    void UpdateRecord(NodeId node, const TMyNode& record);
     NodeId Parent(NodeId node) const;
     const std::vector<NodeId>& Children(NodeId node) const;
     bool IsExpanded(NodeId node) const;

@@ -4,15 +4,23 @@
 #include "platform/com/PropertyAccess.h"
 #include "platform/ui/AboutBox.h"
 #include "platform/ui/Ui.h"
+#include "prefs/gtk/PrefsDialog.h"
 
 #include <stdexcept>
 
 TZelnotesPrefs::TZelnotesPrefs() : TAutoObject(ZelnotesLib::InterfaceIZelnotesPrefs()) {}
 
-HRESULT TZelnotesPrefs::Show(std::int32_t)
+HRESULT TZelnotesPrefs::Show(std::int32_t Page)
 {
-    // No preferences dialog is built into the library: nothing is confirmed and Success stays false.
-    return S_OK;
+    try {
+        ShowPreferences(m_values, Page);
+        return S_OK;
+    } catch (...) {
+        // Without a display the caller learns that nothing was shown.
+        DebugM::Log("TZelnotesPrefs.Show");
+        m_values.Success = false;
+        return SAFECALL_E_FAILURE;
+    }
 }
 
 HRESULT TZelnotesPrefs::get_Success(VARIANT_BOOL* Value)

@@ -1,6 +1,8 @@
 #include "apps/quinotes/IntZelnoteReporter.h"
 
+#include "core/DebugM.h"
 #include "platform/com/PropertyAccess.h"
+#include "reports/wizard/gtk/ReportWizardDialog.h"
 
 using namespace PropertyAccess;
 
@@ -13,8 +15,15 @@ HRESULT TZelnotesReporter::put_Folder(const BSTR& Value)
 
 HRESULT TZelnotesReporter::Show()
 {
-    // No report wizard is built into the library: no report is made and Success stays false.
-    return S_OK;
+    try {
+        ShowReportWizard(m_values);
+        return S_OK;
+    } catch (...) {
+        // Without a display the caller learns that nothing was shown.
+        DebugM::Log("TZelnotesReporter.Show");
+        m_values.Success = false;
+        return SAFECALL_E_FAILURE;
+    }
 }
 
 HRESULT TZelnotesReporter::get_Success(VARIANT_BOOL* Value)

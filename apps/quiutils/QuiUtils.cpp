@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -183,6 +184,12 @@ int Run(const std::string& argument)
     if (command == "/uninstall")
         return Uninstall() ? 0 : 1;
     // The automation commands let a failure reach the caller: the object lives in the registered library.
+    // The dialogs need a window: without a display the run fails with a reason instead of a silent success.
+    if ((command == "/options" || command == "/repwizard") && !Ui::InitGtk()) {
+        std::cerr << "quiutils: " << command << " opens a window and needs a display (DISPLAY is not set or "
+                  << "cannot be opened)\n";
+        return 1;
+    }
     if (command == "/options") {
         OleCheck(CoZelnotesPrefs::Create()->Show(0));
         return 0;

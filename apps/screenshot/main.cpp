@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <webkit2/webkit2.h>
 
 namespace Screens {
 namespace {
@@ -51,6 +52,24 @@ Gtk::Window* Target()
         if (window->get_mapped() && window->get_window_type() == Gtk::WINDOW_TOPLEVEL)
             return window;
     return nullptr;
+}
+
+// Whether every web view in the widget has finished loading its page (a page still loading would be
+// taken half drawn, or as its "loading" text).
+bool PagesLoaded(GtkWidget* widget)
+{
+    if (WEBKIT_IS_WEB_VIEW(widget) && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widget)))
+        return false;
+    bool loaded = true;
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) {
+                if (!PagesLoaded(child))
+                    *static_cast<bool*>(data) = false;
+            },
+            &loaded);
+    return loaded;
 }
 
 bool Save(Gtk::Window& window, const std::string& out)
@@ -127,8 +146,8 @@ int main(int argc, char** argv)
     }
     const Screens::Sample sample = Screens::MakeSample();
 
-    // The picture is taken once the window has been on screen for a moment (its deferred work, such
-    // as starting a name edit, done); then the window is closed again.
+    // The picture is taken once the window has been on screen with its pages loaded for a moment (its
+    // deferred work, such as starting a name edit, done); then the window is closed again.
     bool saved = false;
     bool done = false;
     Gtk::Window* seen = nullptr;
@@ -138,7 +157,8 @@ int main(int argc, char** argv)
     sigc::connection poll = Glib::signal_timeout().connect(
         [&] {
             Gtk::Window* window = Target();
-            if (window != seen) {
+            // The moment counts from when the window appeared and its pages were loaded.
+            if (window != seen || (window && !PagesLoaded(GTK_WIDGET(window->gobj())))) {
                 seen = window;
                 seenAt = Clock::now();
             }

@@ -1,4 +1,5 @@
 #include "apps/vellumry/Command.h"
+#include "apps/vellumry/StorePaths.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtilsStore.h"
 #include "tree/NotesTree.h"
@@ -25,12 +26,7 @@ int Usage(const std::string& command, const std::string& usage)
 
 std::string StoreRelative(const std::string& path)
 {
-    const std::string& store = Options().FolderToStore;
-    if (!store.empty() && path.size() >= store.size() && path.compare(0, store.size(), store) == 0)
-        return path.substr(store.size());
-    if (!store.empty() && path + "/" == store)
-        return {};
-    return path;
+    return StorePaths::Relative(path, Options().FolderToStore);
 }
 
 // The tree over the store, or a refusal when the store folder is missing.

@@ -20,4 +20,15 @@ inline std::string Resolve(const std::string& path, const std::string& store)
     return path;
 }
 
+// A path given in full inside the store folder (store ends in "/") as a store-relative one; other
+// paths as given.
+inline std::string Relative(const std::string& path, const std::string& store)
+{
+    if (!store.empty() && path.size() >= store.size() && path.compare(0, store.size(), store) == 0)
+        return path.substr(store.size());
+    if (!store.empty() && path + "/" == store)
+        return {};
+    return path;
+}
+
 } // namespace StorePaths

@@ -20,9 +20,13 @@
 #include "platform/webdoc/WebViews.h"
 
 #include <filesystem>
+#include <giomm/icon.h>
+#include <gtkmm/image.h>
 #include <webkit2/webkit2.h>
 
 namespace fs = std::filesystem;
+
+extern "C" void vellumry_notedlg_icons_register_resource(void);
 
 namespace {
 constexpr const char* ClearListItem = "--CLEAR LIST--";
@@ -375,9 +379,21 @@ void TfrmAddNote::CreateToolbars()
     });
 
     // Format: with Main.
-    addButton(m_tbarFormat, m_tbBold, actBold, "format-text-bold-symbolic");
-    addButton(m_tbarFormat, m_tbItalic, actItalic, "format-text-italic-symbolic");
-    addButton(m_tbarFormat, m_tbUnderline, actUnderline, "format-text-underline-symbolic");
+    auto addOwnButton = [](Gtk::Toolbar& bar, Gtk::ToolButton& button, Ui::Action& action, const char* icon) {
+        static const bool registered = (vellumry_notedlg_icons_register_resource(), true);
+        (void)registered;
+        // A file icon named "-symbolic.svg" takes the theme's text colour, as the theme's icons do.
+        const std::string uri = std::string("resource:///org/vellumry/notedlg/") + icon;
+        GFile* file = g_file_new_for_uri(uri.c_str());
+        const auto gicon = Glib::wrap(g_file_icon_new(file));
+        g_object_unref(file);
+        button.set_icon_widget(*Gtk::make_managed<Gtk::Image>(gicon, Gtk::ICON_SIZE_SMALL_TOOLBAR));
+        action.Bind(button);
+        bar.append(button);
+    };
+    addOwnButton(m_tbarFormat, m_tbBold, actBold, "text-bold-symbolic.svg");
+    addOwnButton(m_tbarFormat, m_tbItalic, actItalic, "text-italic-symbolic.svg");
+    addOwnButton(m_tbarFormat, m_tbUnderline, actUnderline, "text-underline-symbolic.svg");
     addSeparator(m_tbarFormat);
     addButton(m_tbarFormat, m_tbLeft, actAlLeft, "format-justify-left-symbolic");
     addButton(m_tbarFormat, m_tbCenter, actAlCenter, "format-justify-center-symbolic");

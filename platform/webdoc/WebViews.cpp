@@ -4,19 +4,22 @@
 
 namespace WebViews {
 namespace {
+WebKitSettings* NewSettings()
+{
+    WebKitSettings* s = webkit_settings_new();
+    webkit_settings_set_enable_javascript_markup(s, FALSE);
+    webkit_settings_set_auto_load_images(s, TRUE);
+    webkit_settings_set_enable_developer_extras(s, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(s, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(s, TRUE);
+    return s;
+}
+
 WebKitSettings* SharedSettings()
 {
-    static WebKitSettings* settings = [] {
-        WebKitSettings* s = webkit_settings_new();
-        webkit_settings_set_enable_javascript_markup(s, FALSE);
-        webkit_settings_set_auto_load_images(s, TRUE);
-        webkit_settings_set_enable_developer_extras(s, FALSE);
-        webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
-        webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
-        webkit_settings_set_enable_write_console_messages_to_stdout(s, FALSE);
-        webkit_settings_set_allow_file_access_from_file_urls(s, TRUE);
-        return s;
-    }();
+    static WebKitSettings* settings = NewSettings();
     return settings;
 }
 
@@ -78,6 +81,13 @@ WebKitWebView* Create()
 {
     return WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), "settings", SharedSettings(), nullptr));
+}
+
+WebKitWebView* CreateBrowsing()
+{
+    static WebKitSettings* settings = NewSettings();
+    return WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), "settings", settings, nullptr));
 }
 
 LoadState LoadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,

@@ -13,6 +13,9 @@ namespace WebViews {
 // A new view sharing the settings and web context of all others; a floating GtkWidget reference,
 // owned by the container it is added to (or by the caller through g_object_ref_sink).
 WebKitWebView* Create();
+// A view for a browser pane: the same context, and settings of its own (built once, starting as all
+// others) whose page scripts the pane switches per navigation, so no other view starts running them.
+WebKitWebView* CreateBrowsing();
 
 // Runs the main loop without blocking until done() holds or the time-out passed; what done() says
 // at the end. The waits of the pages and their scripts are built on it.

@@ -76,6 +76,15 @@ bool FolderDialogTest::Editing()
     return Shown() && Form()->IsEditing();
 }
 
+bool FolderDialogTest::Renaming()
+{
+    if (Editing())
+        return true;
+    if (Shown())
+        Press("Rename");
+    return false;
+}
+
 void FolderDialogTest::Type(const std::string& text)
 {
     auto* entry = GuiTestKit::Find<Gtk::Entry>(Form()->treeFolders());

@@ -36,6 +36,9 @@ protected:
     static TfrmNewReport* Form();
     static bool Shown();
     static bool Editing();
+    // "Rename" pressed until the name is being edited: without a window manager the focus may move
+    // once more after the window first has it, and that ends an edit just begun.
+    static bool Renaming();
     // Types the text into the name being edited and presses Enter.
     static void Type(const std::string& text);
     static void Press(const std::string& label); // a toolbar or dialog button

@@ -109,7 +109,7 @@ TEST_F(FolderDialogTest, RenamingAnExistingFolderRenamesItsDirectoryAtOnce)
         DirSet onDisk;
         std::string nodeName;
         GuiTestKit::Script script;
-        script.When(Shown, [] { Press("Rename"); }).When(Editing, [&] { Type(c.typed); }).Then([&] {
+        script.When(Renaming, [&] { Type(c.typed); }).Then([&] {
             nodeName = Form()->Manager().FocusedNode()->Data.Name;
             onDisk = Dirs();
             Press("Cancel");
@@ -136,7 +136,7 @@ TEST_F(FolderDialogTest, RenamingAFolderMovesTheSettingsThatPointIntoIt)
         ReportUtils::AddRecentFolder(folder, 5);
 
     GuiTestKit::Script script;
-    script.When(Shown, [] { Press("Rename"); }).When(Editing, [] { Type("Voyages"); }).Then([] { Press("Cancel"); });
+    script.When(Renaming, [] { Type("Voyages"); }).Then([] { Press("Cancel"); });
     auto values = Values("", "Travel", false);
     Run(values, script);
 

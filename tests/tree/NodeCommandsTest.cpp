@@ -44,11 +44,12 @@ protected:
         Folder("Archive");
     }
 
-    Result Vellumry(const std::vector<std::string>& args) const
+    // environment: assignments put in front of the command ("PATH=...").
+    Result Vellumry(const std::vector<std::string>& args, const std::string& environment = {}) const
     {
         const fs::path program = TestEnvironment::BinaryDir() / "apps/vellumry/vellumry";
         const fs::path errFile = m_root / "stderr.txt";
-        std::string command = "LC_ALL=C " + ShellQuoted(program.string());
+        std::string command = environment + " LC_ALL=C " + ShellQuoted(program.string());
         for (const auto& a : args)
             command += " " + ShellQuoted(a);
         const auto run = TestEnvironment::RunCommand(command + " 2>" + ShellQuoted(errFile.string()));
@@ -134,4 +135,77 @@ TEST_F(NodeCommands, BadUsageExitsTwo)
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_NE(r.err.find("usage: vellumry " + args[0]), std::string::npos) << r.err;
     }
+}
+
+namespace {
+// Stand-ins for xdg-open and xdg-email that write their arguments, one a line, to a file: the test
+// sees what the desktop was handed and no browser or mail program starts.
+std::string RecordingDesktop(const fs::path& dir)
+{
+    for (const char* name : {"xdg-open", "xdg-email"}) {
+        const fs::path script = dir / name;
+        WriteFile(script,
+                  std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/") +
+                      name + ".args\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    return "PATH=" + ShellQuoted(dir.string()) + ":\"$PATH\"";
+}
+} // namespace
+
+TEST_F(NodeCommands, OpenRendersAsTheTreeDoesAndHandsTheFileToTheDesktop)
+{
+    {
+        // Where the installer puts the program folder (the note templates).
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(TOptions::RegistryKey, true));
+        reg.WriteString("AppPath", (TestEnvironment::SourceDir() / "data").string() + "/");
+    }
+    const Result rendered = Vellumry({"open", "Work/Trip", "--print-path"});
+    ASSERT_EQ(rendered.code, 0) << rendered.err;
+    ASSERT_EQ(fs::path(rendered.out).filename(), "tmprep.html\n");
+    EXPECT_NE(ReadFile(rendered.out.substr(0, rendered.out.size() - 1)).find("Trip.files/p.png"), std::string::npos);
+
+    ASSERT_EQ(Vellumry({"settings", "--set", "UseTemplatesForNotes=0"}).code, 0);
+    EXPECT_EQ(Vellumry({"open", m_store + "Work/Trip.html", "--print-path"}).out, m_store + "Work/Trip.html\n");
+    const Result folder = Vellumry({"open", "Work", "--print-path"});
+    EXPECT_EQ(fs::path(folder.out).filename(), "tmprep.html\n") << "a folder is shown as its report";
+    EXPECT_EQ(Vellumry({"open", "Nowhere"}).code, 1);
+
+    const std::string desktop = RecordingDesktop(m_root);
+    const Result opened = Vellumry({"open", "Work/Trip"}, desktop);
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    EXPECT_EQ(opened.out, "");
+    EXPECT_EQ(ReadFile(m_root / "xdg-open.args"), m_store + "Work/Trip.html\n");
+}
+
+TEST_F(NodeCommands, SendComposesAMailWithTheNoteAttached)
+{
+    const std::string desktop = RecordingDesktop(m_root);
+    const Result unset = Vellumry({"send", "Work/Trip"}, desktop);
+    EXPECT_EQ(unset.code, 2);
+    EXPECT_NE(unset.err.find("FromEmail"), std::string::npos) << unset.err;
+    EXPECT_FALSE(fs::exists(m_root / "xdg-email.args"));
+
+    ASSERT_EQ(Vellumry({"settings", "--set", "FromEmail=me@example.org"}).code, 0);
+    ASSERT_EQ(Vellumry({"settings", "--set", "UseTemplatesForNotes=0"}).code, 0);
+    const Result sent = Vellumry({"send", "Work/Trip"}, desktop);
+    EXPECT_EQ(sent.code, 0) << sent.err;
+    EXPECT_EQ(ReadFile(m_root / "xdg-email.args"),
+              "--utf8\n--subject\nTrip\n--body\nTitle: Trip\nOriginal URL: http://u/\nOriginal title: t\n"
+              "Date: 12/31/03 14:05:33\nComments: \n--attach\n" +
+                  m_store + "Work/Trip.html\n");
+}
+
+TEST_F(NodeCommands, ImportFavoritesFromAFolderOfShortcuts)
+{
+    WriteFile(m_root / "Links/Debian.url", "[InternetShortcut]\r\nURL=https://www.debian.org/\r\n");
+    const Result imported = Vellumry({"import-favorites", "--from", (m_root / "Links").string()});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Links\n");
+    EXPECT_TRUE(Exists("Links/Debian.html"));
+    EXPECT_EQ(Vellumry({"import-favorites", "--from", (m_root / "Links").string()}).out, "Links-1\n");
+    EXPECT_EQ(Vellumry({"import-favorites", "--from", (m_root / "absent").string()}).code, 1);
+    EXPECT_EQ(Vellumry({"import-favorites"}, "VELLUMRY_FAVORITES=" + ShellQuoted((m_root / "Links").string())).out,
+              "Links-2\n");
 }

@@ -159,34 +159,37 @@ TEST_F(TreePanel, DragsANoteOntoAFolderAndTakesADropFromOutsideIntoTheFolderUnde
     EXPECT_FALSE(m_panel->DropAt("application/x-unknown", "zz", otherX, otherY));
 }
 
-TEST_F(TreePanel, MenusShowEveryCommandAndDisableThoseNotYetAvailable)
+TEST_F(TreePanel, MenusShowEveryCommandAndEnableThoseOfTheFocusedNode)
 {
     Open();
     auto labels = [](Gtk::Menu& menu) {
         std::vector<std::pair<std::string, bool>> items;
         for (Gtk::Widget* child : menu.get_children())
-            if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && !item->get_label().empty())
+            if (auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+                item && !item->get_label().empty() && item->get_visible())
                 items.emplace_back(item->get_label(), item->get_sensitive());
         return items;
     };
     using Items = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(labels(m_panel->ToolsMenu()), (Items{{"Search...", false},
-                                                   {"Generate report...", false},
-                                                   {"Import Favorites...", false},
+    EXPECT_EQ(labels(m_panel->ToolsMenu()), (Items{{"Search...", true},
+                                                   {"Generate report...", true},
+                                                   {"Import Favorites...", true},
                                                    {"Refresh tree", true},
-                                                   {"Visible Save Dialog", false},
-                                                   {"Preferences...", false},
+                                                   {"Visible Save Dialog", true},
+                                                   {"Preferences...", true},
                                                    {"Help", true},
                                                    {"About", true}}));
+    // The word processor's item names the program found, and is absent without one.
+    const NotesTree::WordProcessor& word = m_panel->Commands().FindWordProcessor();
+    Items node{{"Open", true}, {"Open source URL", true}, {"Send", true}, {"Delete", true}, {"Edit...", true}};
+    if (!word.Path.empty())
+        node.insert(node.begin() + 1, {"Open With " + word.Name, true});
     m_panel->Model().SetFocused(Node("B/Other"));
-    EXPECT_EQ(labels(m_panel->popTree()), (Items{{"Open", false},
-                                                 {"Open With MS Word", false},
-                                                 {"Open source URL", false},
-                                                 {"Send", false},
-                                                 {"Delete", true},
-                                                 {"Edit...", false}}));
-    m_panel->Model().SetFocused(Node("B"));
-    EXPECT_TRUE(m_panel->actShowProps.Enabled()) << "a folder's label can be edited";
+    EXPECT_EQ(labels(m_panel->popTree()), node);
+    m_panel->Model().SetFocused(NoNode);
+    for (auto& item : node)
+        item.second = false;
+    EXPECT_EQ(labels(m_panel->popTree()), node) << "nothing to act on";
 
     // "Refresh tree" rereads the store.
     Folder("C");

@@ -5,10 +5,20 @@
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
+#include "platform/MessageBox.h"
 #include "platform/Utf.h"
 #include "platform/ui/AboutBox.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/MySplshWnd.h"
+#include "platform/ui/Ui.h"
+#include "search/SearchDlg.h"
+#include "tree/FavoritesImport.h"
+#include "tree/gtk/TfrmOpenURL.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
@@ -57,12 +67,27 @@ bool RunFolderDialog(const NotesTree::FolderDialogRequest& request, std::string&
     chosen = Utf::ToUtf8(folder);
     return true;
 }
+
+// The progress window of the panel's long commands.
+class SplashProgress : public NotesTree::Progress {
+public:
+    SplashProgress(const std::string& caption, const std::string& text) : m_form(caption, text) {}
+    void SetMax(int max) override { m_form.SetMax(max); }
+    void Step() override { m_form.Step(); }
+    void Complete() override { m_form.Complete(); }
+    bool Cancelled() override { return m_form.Cancelled(); }
+    void ProcessMessages(int sleepMs) override { Ui::ProcessMessages(sleepMs); }
+
+private:
+    TSplashForm m_form;
+};
 } // namespace
 
 TfrmMain::TfrmMain(TOptions& options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), m_model(options)
 {
     m_model.SetObserver(this);
     m_model.Cmds().RunFolderDialog = RunFolderDialog;
+    WireCommands();
     m_images[0] = Icon("folder-closed.svg");
     m_images[1] = Icon("folder-open.svg");
     m_images[2] = Icon("note.svg");
@@ -117,7 +142,10 @@ void TfrmMain::BuildMenus()
     separator(m_toolsMenu);
     AddItem(m_toolsMenu, actRefresh);
     separator(m_toolsMenu);
-    AddItem(m_toolsMenu, actShowConfirmDlg);
+    auto* confirm = Gtk::make_managed<Gtk::CheckMenuItem>();
+    actShowConfirmDlg.Bind(*confirm);
+    actShowConfirmDlg.SetAutoCheck(true);
+    m_toolsMenu.append(*confirm);
     AddItem(m_toolsMenu, actShowPrefs);
     separator(m_toolsMenu);
     auto* help = Gtk::make_managed<Gtk::MenuItem>("Help");
@@ -153,16 +181,139 @@ void TfrmMain::BuildMenus()
     actAddFolder.signal_execute().connect([this] { m_model.actAddFolderExecute(false); });
     actRefresh.signal_execute().connect([this] { m_model.Refresh(); });
     actDelete.signal_execute().connect([this] { m_model.actDeleteExecute(); });
-    actShowProps.signal_execute().connect([this] { StartEditing(); });
-    actAbout.signal_execute().connect([this] { Ui::ShowAbout(dynamic_cast<Gtk::Window*>(get_toplevel())); });
-    // Commands of the components that open, send, search, report and capture: shown, not yet available.
-    for (Ui::Action* later :
-         {&actAddSelection, &actAddEmpty,        &actAddClipboard,   &actAddAllImages, &actAddPage,
-          &actOpenNode,     &actOpenWithMSWord,  &actOpenSourceURL,  &actSend,         &actSearch,
-          &actRepWizard,    &actImportFavorites, &actShowConfirmDlg, &actShowPrefs,    &actHelpIndex,
-          &actMovie_1,      &actMovie_2,         &actMovie_3,        &actWebPage,      &actEmail})
-        later->SetEnabled(false);
+    actShowProps.signal_execute().connect([this] {
+        const TMyNode* record = m_model.Record(m_model.Focused());
+        if (record && record->IsFolder)
+            StartEditing();
+        else if (record)
+            m_commands->actShowPropsExecute();
+    });
+    // The commands of TTreeCommands.
+    for (Ui::Action* save : {&actAddSelection, &actAddEmpty, &actAddClipboard, &actAddAllImages, &actAddPage})
+        save->signal_execute().connect([this, save] { AfterCapture(m_commands->actAddSelectionExecute(save->Tag())); });
+    actOpenNode.signal_execute().connect([this] { m_commands->actOpenNodeExecute(); });
+    actOpenWithMSWord.signal_execute().connect([this] { m_commands->actOpenWithMSWordExecute(); });
+    actOpenSourceURL.signal_execute().connect([this] { m_commands->actOpenSourceURLExecute(); });
+    actSend.signal_execute().connect([this] { m_commands->actSendExecute(); });
+    actSearch.signal_execute().connect([this] { AfterCapture(!m_commands->actSearchExecute().empty()); });
+    actRepWizard.signal_execute().connect([this] { m_commands->actRepWizardExecute(); });
+    actImportFavorites.signal_execute().connect([this] { actImportFavoritesExecute(); });
+    actShowConfirmDlg.signal_execute().connect(
+        [this] { m_commands->actShowConfirmDlgExecute(actShowConfirmDlg.Checked()); });
+    actShowPrefs.signal_execute().connect([this] { m_commands->actShowPrefsExecute(); });
+    actHelpIndex.signal_execute().connect([this] { m_commands->actHelpIndexExecute(); });
+    actMovie_1.signal_execute().connect([this] { m_commands->actMovieExecute(1); });
+    actMovie_2.signal_execute().connect([this] { m_commands->actMovieExecute(2); });
+    actMovie_3.signal_execute().connect([this] { m_commands->actMovieExecute(3); });
+    actWebPage.signal_execute().connect([this] { m_commands->actWebPageExecute(); });
+    actEmail.signal_execute().connect([this] { m_commands->actEmailExecute(); });
+    actAbout.signal_execute().connect([this] { m_commands->actAboutExecute(); });
+    // The check mark follows the setting each time the menus holding it open (TBSubmenuItem2Popup).
+    auto refreshCheck = [this] { actShowConfirmDlg.SetChecked(m_model.Options().ConfirmAddNote); };
+    m_toolsMenu.signal_show().connect(refreshCheck);
+    m_helpMenu.signal_show().connect(refreshCheck);
+    m_saveMenu.signal_show().connect([this] { UpdatePageItems(); });
     UpdateActions();
+}
+
+Gtk::Window* TfrmMain::Owner()
+{
+    return dynamic_cast<Gtk::Window*>(get_toplevel());
+}
+
+void TfrmMain::WireCommands()
+{
+    NotesTree::Outside& world = m_commands->World();
+    world.AskOpenURL = [this](const std::string& url) {
+        TfrmOpenURL dialog(url);
+        switch (Ui::ModalLoop::Run(dialog, Owner())) {
+        case Ui::mrYes:
+            return NotesTree::OpenURLChoice::NewWindow;
+        case Ui::mrNo:
+            return NotesTree::OpenURLChoice::SameWindow;
+        default:
+            return NotesTree::OpenURLChoice::Cancel;
+        }
+    };
+    world.RunSearchDialog = [this](NotesTree::SearchRequest& request) {
+        TfrmSearchDlg dialog;
+        if (Ui::ModalLoop::Run(dialog, Owner()) != Ui::mrOk)
+            return false;
+        request.Keywords = dialog.Keywords();
+        request.IgnoreCase = dialog.IgnoreCase();
+        request.Place = dialog.SearchPlace();
+        return true;
+    };
+    world.ShowProgress = [](const std::string& caption,
+                            const std::string& text) -> std::unique_ptr<NotesTree::Progress> {
+        return std::make_unique<SplashProgress>(caption, text);
+    };
+    world.GetClipboard = [](std::string& html, std::string& url) {
+        TQuinotesDropTarget clipboard;
+        if (!clipboard.ClipbardCheckValidFormats() || !clipboard.ClipboardGetData())
+            return false;
+        html = Utf::ToUtf8(clipboard.HTML());
+        url = Utf::ToUtf8(clipboard.URL());
+        return true;
+    };
+    world.ShowAbout = [this] { Ui::ShowAbout(Owner()); };
+}
+
+void TfrmMain::AfterCapture(bool saved)
+{
+    if (saved)
+        LoadRecentFolders();
+}
+
+void TfrmMain::UpdatePageItems()
+{
+    const bool page = m_model.GetDoc() != nullptr;
+    for (Ui::Action* action : {&actAddSelection, &actAddAllImages, &actAddPage})
+        action->SetVisible(page);
+}
+
+void TfrmMain::actImportFavoritesExecute()
+{
+    try {
+        const auto sources = ImportExport::FindFavoritesSources();
+        if (sources.empty()) {
+            MessageBox(Owner() ? Owner()->gobj() : nullptr,
+                       "No favorites or bookmarks were found.\r\nLooked for a Favorites folder of Internet shortcuts, "
+                       "the bookmarks of Chromium and Google Chrome and those of Firefox.",
+                       "Import", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        std::size_t chosen = 0;
+        if (sources.size() > 1) {
+            Gtk::Dialog dialog("Import Favorites", true);
+            dialog.set_position(Gtk::WIN_POS_CENTER);
+            dialog.set_resizable(false);
+            auto* area = dialog.get_content_area();
+            area->set_border_width(8);
+            area->set_spacing(4);
+            area->pack_start(*Gtk::make_managed<Gtk::Label>("Import the bookmarks of:", Gtk::ALIGN_START),
+                             Gtk::PACK_SHRINK);
+            Gtk::RadioButton::Group group;
+            std::vector<Gtk::RadioButton*> buttons;
+            for (const auto& source : sources) {
+                auto* button = Gtk::make_managed<Gtk::RadioButton>(group, source.label);
+                area->pack_start(*button, Gtk::PACK_SHRINK);
+                buttons.push_back(button);
+            }
+            dialog.add_button("_Import", Ui::mrOk)->set_use_underline(true);
+            dialog.add_button("_Cancel", Ui::mrCancel)->set_use_underline(true);
+            dialog.set_default_response(Ui::mrOk);
+            dialog.show_all_children();
+            if (Ui::ModalLoop::Run(dialog, Owner()) != Ui::mrOk)
+                return;
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                if (buttons[i]->get_active())
+                    chosen = i;
+        }
+        m_commands->actImportFavoritesExecute(sources[chosen]);
+    } catch (...) {
+        DebugM::Log("TfrmMain.actImportFavoritesExecute");
+    }
 }
 
 void TfrmMain::BuildTree()
@@ -218,6 +369,10 @@ void TfrmMain::FormCreate()
         m_tree.set_tooltip_text(""); // hints come per row
         m_model.LoadTree(false);
         m_model.UpdateIndex();
+        const NotesTree::WordProcessor& word = m_commands->FindWordProcessor();
+        actOpenWithMSWord.SetVisible(!word.Path.empty());
+        if (!word.Path.empty())
+            actOpenWithMSWord.SetCaption("Open With " + word.Name);
         LoadRecentFolders();
         if (m_model.Cmds().AddNote)
             EnableOutsideDrops();
@@ -414,8 +569,9 @@ void TfrmMain::FocusChanged(NodeId node)
 void TfrmMain::UpdateActions()
 {
     const TMyNode* record = m_model.Record(m_model.Focused());
-    actDelete.SetEnabled(record != nullptr);
-    actShowProps.SetEnabled(record && record->IsFolder);
+    for (Ui::Action* action :
+         {&actDelete, &actShowProps, &actOpenNode, &actOpenWithMSWord, &actOpenSourceURL, &actSend})
+        action->SetEnabled(record != nullptr);
 }
 
 bool TfrmMain::treeNotesExpanding(const Gtk::TreeModel::iterator& row, const Gtk::TreeModel::Path&)

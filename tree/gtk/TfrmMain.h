@@ -3,6 +3,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/PostedMessages.h"
 #include "tree/NotesTree.h"
+#include "tree/TreeCommands.h"
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
@@ -24,8 +25,8 @@ class TQuinotesDropTarget;
 
 // The notes-tree panel: the "Folders", "Save" and "Tools" menus over a tree of the store's folders
 // and notes. It shows the model of NotesTree and forwards the user's clicks, edits and drags to it;
-// the quiview window and the browser's side panel host it alike. Commands of other components stay
-// present and disabled until their component fills the model's command hooks.
+// the quiview window and the browser's side panel host it alike. The commands that open, mail,
+// capture and search are TTreeCommands; the panel gives them its dialogs and progress window.
 class TfrmMain : public Gtk::Box, private NotesTree::TreeObserver {
 public:
     explicit TfrmMain(TOptions& options);
@@ -35,6 +36,7 @@ public:
     void FormCreate();
 
     NotesTree::TNotesTree& Model() { return m_model; }
+    NotesTree::TTreeCommands& Commands() { return *m_commands; }
     Gtk::TreeView& treeNotes() { return m_tree; }
     Gtk::MenuBar& MenuBar() { return m_menuBar; }
     Gtk::Menu& popTree() { return m_popTree; }
@@ -119,8 +121,16 @@ private:
                            guint info, guint time);
     void DoDrop(std::intptr_t x, std::intptr_t y);
     void StartEditing();
+    void WireCommands();
+    // After a command that may have saved a note: the recent folders of the "Folders" menu.
+    void AfterCapture(bool saved);
+    void actImportFavoritesExecute();
+    // The "Save" items that take the page show only while the host has a page.
+    void UpdatePageItems();
+    Gtk::Window* Owner();
 
     NotesTree::TNotesTree m_model;
+    std::unique_ptr<NotesTree::TTreeCommands> m_commands = std::make_unique<NotesTree::TTreeCommands>(m_model);
     Columns m_columns;
     Glib::RefPtr<Gtk::TreeStore> m_store;
     std::map<NotesTree::NodeId, Gtk::TreeRowReference> m_rows;
