@@ -15,9 +15,13 @@ class VellumryHost {
     if (this.port) return this.port;
     const port = chrome.runtime.connectNative(VELLUMRY_HOST);
     port.onMessage.addListener((message) => {
-      const waiting = message && message.id !== null ? this.pending.get(message.id) : undefined;
+      // The host answers in order; an answer it could not give an id (the request was unreadable)
+      // belongs to the oldest request waiting.
+      let id = message ? message.id : undefined;
+      if (id === null && 'ok' in message) id = this.pending.keys().next().value;
+      const waiting = id !== undefined ? this.pending.get(id) : undefined;
       if (waiting) {
-        this.pending.delete(message.id);
+        this.pending.delete(id);
         waiting.resolve(message);
       } else {
         for (const listener of this.listeners) listener(message);

@@ -55,3 +55,53 @@ test('the visible note dialog saves when answered with Save', async () => {
   await world.setting('ConfirmAddNote', '0');
   await page.close();
 });
+
+test('a click on the toolbar button opens the default folder report in a new tab', async () => {
+  const page = await world.openPage('/third.html');
+  const opened = world.context.waitForEvent('page');
+  const answer = await world.menu('band-show', page.url());
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  assert.match(answer.result, /tmprep\d*\.html$/);
+  const report = await opened;
+  await report.waitForLoadState();
+  assert.equal(decodeURIComponent(new URL(report.url()).pathname), answer.result);
+  // The report lists the notes of the default folder by their titles.
+  const text = await report.evaluate(() => document.body.innerText);
+  assert.match(text, /northern route/i);
+  await report.close();
+  await page.close();
+});
+
+test('the button menu mirrors Visible Save Dialog and the tooltip names the default folder', async () => {
+  const page = await world.openPage('/fourth.html');
+  assert.equal(await world.readSetting('ConfirmAddNote'), '0');
+  const answer = await world.menu('band-confirm', page.url());
+  assert.equal(answer.ok, true);
+  assert.equal(answer.result.confirm, true);
+  assert.equal(await world.readSetting('ConfirmAddNote'), '1');
+  const title = await world.worker.evaluate(() => chrome.action.getTitle({}));
+  assert.equal(title, 'Current folder: "Inbox"\n\rLeft-click to view content of the folder, Right-click for more');
+  await world.menu('band-confirm', page.url());
+  assert.equal(await world.readSetting('ConfirmAddNote'), '0');
+  await page.close();
+});
+
+test('malformed and oversized requests get error answers and the host keeps answering', async () => {
+  const answers = await world.worker.evaluate(async () => {
+    const host = globalThis.vellumryHost;
+    return [
+      await host.request({ type: 'ping', extra: 1 }),
+      await host.request({ type: 'call', progid: 'ZelnotesLib.ZelnoteAdd', member: 'Capture', args: [{ document: 'yes' }] }),
+      await host.request({ type: 'band', action: 'selection', page: { url: 1 } }),
+      await host.request({ type: 'ping', pad: 'x'.repeat(17 * 1024 * 1024) }),
+      await host.request({ type: 'ping' }),
+    ];
+  });
+  for (const answer of answers.slice(0, 4)) {
+    assert.equal(answer.ok, false, JSON.stringify(answer));
+    assert.ok(answer.error);
+  }
+  assert.match(answers[3].error, /over the limit/);
+  assert.equal(answers[4].ok, true);
+  assert.equal(answers[4].result.version, '1.0.0');
+});
