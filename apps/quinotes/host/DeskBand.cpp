@@ -16,7 +16,6 @@
 #include "reports/RepGenerator.h"
 #include "reports/TempReport.h"
 
-#include <gdk/gdk.h>
 #include <glib.h>
 
 using namespace ReportUtils;
@@ -90,6 +89,7 @@ bool TDeskBand::CheckFolders()
             empty = false;
     if (!empty)
         return true;
+    Ui::InitGtk();
     if (MessageBox(nullptr, "There are no existing folders. \r\nWould you like to create a new one?", "Folders",
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
@@ -138,6 +138,7 @@ bool TDeskBand::miSelectionClick(int tag)
 bool TDeskBand::miClipboardClick()
 {
     try {
+        Ui::InitGtk();
         TQuinotesDropTarget target;
         if (!target.ClipboardGetData())
             return false;
@@ -263,7 +264,7 @@ std::string TDeskBand::MakeReport()
         TOptions& options = Options();
         options.Load();
         std::unique_ptr<TSplashForm> progress;
-        if (gdk_display_get_default())
+        if (Ui::InitGtk())
             progress = std::make_unique<TSplashForm>("Generating report...", "Generating report... \nPlease, wait....");
         auto step = [&]() {
             if (!progress)

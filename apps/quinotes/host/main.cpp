@@ -2,7 +2,6 @@
 #include "apps/quinotes/host/NativeMessaging.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
-#include "platform/ui/Ui.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -101,8 +100,8 @@ int main(int argc, char** argv)
         return 0;
     }
     DebugM::Initialize();
-    // Without a display the host still answers; only dialogs cannot open.
-    Ui::InitGtk();
+    // GTK comes up when a window is first needed (the objects' dialogs, the band's question and
+    // progress window), so the browser's first request is answered at once.
     InitializeOptions();
     {
         Host host;
