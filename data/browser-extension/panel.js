@@ -134,14 +134,10 @@ function escapeText(text) {
 
 document.getElementById('refresh').addEventListener('click', () => treeRequest('refresh'));
 document.getElementById('report').addEventListener('click', () => treeRequest('report', { node: Math.max(focused, 0) }));
-document.getElementById('capture').addEventListener('click', async () => {
-  // Into the focused folder: the band's "Selection" after the folder became the default one.
-  if (focused > 0) await treeRequest('select', { node: focused });
-  const tab = await activeTab();
-  const answer = await panelHost.request({ type: 'band', action: 'selection', page: await pageFacts(tab) });
-  await carryOut(answer, tab, true);
-  await treeRequest('refresh');
-});
+// The tree's "Save Selection": the active tab's selection into the focused folder.
+document.getElementById('capture').addEventListener('click', () =>
+  treeRequest('capture', { node: Math.max(focused, 0), tag: 10 }, true),
+);
 document.getElementById('rename').addEventListener('click', async () => {
   const row = treeElement.querySelector('.row.focused .label');
   if (!row) return;

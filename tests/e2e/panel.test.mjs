@@ -14,6 +14,7 @@ function note(file, title) {
 
 before(async () => {
   await world.start();
+  await world.setting('ShowSnippetInBrowserWindow', '0'); // notes open in a new tab
   fs.mkdirSync(path.join(world.store, 'Trips', 'Ferries'), { recursive: true });
   note(path.join(world.store, 'Trips', 'Harbour.html'), 'Harbour');
   panel = await world.context.newPage();
@@ -56,8 +57,8 @@ test('a click on a note opens it in a new tab', async () => {
   await row('Harbour').click();
   const tab = await opened;
   await tab.waitForLoadState();
-  assert.equal(decodeURIComponent(new URL(tab.url()).pathname), path.join(world.store, 'Trips', 'Harbour.html'));
-  assert.match(await tab.title(), /Harbour/);
+  assert.equal(new URL(tab.url()).protocol, 'file:');
+  assert.match(await tab.evaluate(() => document.body.innerText), /Harbour/);
   await tab.close();
 });
 
@@ -79,4 +80,16 @@ test('HTML dropped on a folder becomes a note in that folder', async () => {
   const html = fs.readFileSync(notes[0], 'utf8');
   assert.match(html, /Dropped <b>timetable<\/b>/i);
   assert.match(html, /https:\/\/example\.org\/ferries/);
+});
+
+test('Report on a folder shows its notes in a new tab', async () => {
+  await row('Trips').click(); // collapses
+  await row('Trips').click(); // expands and focuses
+  const opened = world.context.waitForEvent('page');
+  await panel.click('#report');
+  const tab = await opened;
+  await tab.waitForLoadState();
+  assert.match(tab.url(), /tmprep\d*\.html$/);
+  assert.match(await tab.evaluate(() => document.body.innerText), /Harbour/);
+  await tab.close();
 });

@@ -38,6 +38,7 @@ public:
     // Whether the browser opens file: addresses in its tabs; a browser that does not (Firefox) has
     // them opened by the desktop.
     bool FileTabs() const { return m_fileTabs; }
+    TSidePanel& Panel() { return *m_panel; }
 
 private:
     JsonValue Dispatch(const JsonValue& request);

@@ -2,19 +2,15 @@
 
 #include "apps/quinotes/host/Automation.h"
 #include "apps/quinotes/host/Bridge.h"
+#include "apps/quinotes/host/SidePanel.h"
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "capture/note/NoteCapture.h"
 #include "core/DebugM.h"
-#include "core/NoteStore.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtils.h"
 #include "platform/MessageBox.h"
-#include "platform/RegionalFormats.h"
 #include "platform/Utf.h"
-#include "platform/ui/MySplshWnd.h"
 #include "platform/ui/Ui.h"
-#include "reports/RepGenerator.h"
-#include "reports/TempReport.h"
 
 #include <glib.h>
 
@@ -263,67 +259,11 @@ std::string TDeskBand::MakeReport()
     try {
         TOptions& options = Options();
         options.Load();
-        std::unique_ptr<TSplashForm> progress;
-        if (Ui::InitGtk())
-            progress = std::make_unique<TSplashForm>("Generating report...", "Generating report... \nPlease, wait....");
-        auto step = [&]() {
-            if (!progress)
-                return true;
-            Ui::ProcessMessages(1);
-            return !progress->Cancelled();
-        };
-        const NoteStore store(options.FolderToStore);
-        const std::string folder = store.FolderPath(options.DefFolder);
-        NodeInfo info;
-        if (!LoadNodeFromFile(folder, info, true) || !info.IsFolder || !step())
-            return {};
-        const std::string templatePath =
-            TRepGenerator::TemplatePath(options.AppPath, TemplateKind::Reports, options.SimpleReportDefTemplate);
-        TRepGenerator generator;
-        generator.UseFolderReportSettings();
-        generator.WordsLimit = 0;
-        generator.LimitTextSize = false;
-        generator.CommentsWordLimit = 0;
-        generator.LimitComments = false;
-        generator.TocPos = 0;
-        generator.GenerateToc = true;
-        generator.RefListPos = 1;
-        generator.GenerateRefList = true;
-        generator.IncludeImages = true;
-        generator.RemoveHTMLFormatting = false;
-        if (!generator.Initialize(templatePath, Utf::ToUtf8(info.Name), "", "", "", "", "",
-                                  RegionalFormats::FormatDate(info.DateTime),
-                                  RegionalFormats::FormatTime(info.DateTime)) ||
-            !step())
-            return {};
-        std::vector<std::string> files;
-        MyAdvBuildFileList(folder + "*.html", faAnyFile, files, true, false, false);
-        SortFileList(files, options.NoteSortingMode, options.InversedSorting);
-        if (progress)
-            progress->SetMax(static_cast<int>(files.size()) + 1);
-        if (!step())
-            return {};
-        for (const std::string& file : files) {
-            NodeInfo note;
-            if (!LoadNodeFromFile(file, note, true) ||
-                !generator.AddNote(file, Utf::ToUtf8(note.Name), Utf::ToUtf8(note.OriginalTitle),
-                                   Utf::ToUtf8(note.OriginalURL), Utf::ToUtf8(note.Comments),
-                                   RegionalFormats::FormatDate(note.DateTime),
-                                   RegionalFormats::FormatTime(note.DateTime)))
-                break;
-            if (progress)
-                progress->Step();
-            if (!step())
-                return {};
-        }
-        std::vector<std::string> lines;
-        if (!generator.FinalizeToStrings(lines))
-            return {};
-        const std::string report = TempReport::Write(lines);
-        progress.reset();
-        if (report.empty())
-            return {};
-        m_bridge.Navigate(FileUrl(report), true);
+        // The tree's folder report, shown in a new tab.
+        const std::string report =
+            m_bridge.Panel().Commands().MakeReport(GetLasDirNameInPath(options.DefFolder), options.DefFolder, false);
+        if (!report.empty())
+            m_bridge.Navigate(FileUrl(report), true);
         return report;
     } catch (...) {
         DebugM::Log("TfrmDeskBandForm.MakeReport");

@@ -1,14 +1,47 @@
 #include "apps/quinotes/host/SidePanel.h"
 
 #include "apps/quinotes/host/Bridge.h"
-#include "apps/quinotes/host/DeskBand.h"
 #include "core/RepMakerOptions.h"
-
-#include <glib.h>
+#include "platform/ui/MySplshWnd.h"
+#include "platform/ui/Ui.h"
 
 using namespace NotesTree;
 
 namespace {
+// The progress window of the tree's long commands; without a display they run without one.
+class SplashProgress : public Progress {
+public:
+    SplashProgress(const std::string& caption, const std::string& text)
+    {
+        if (Ui::InitGtk())
+            m_form = std::make_unique<TSplashForm>(caption, text);
+    }
+    void SetMax(int max) override
+    {
+        if (m_form)
+            m_form->SetMax(max);
+    }
+    void Step() override
+    {
+        if (m_form)
+            m_form->Step();
+    }
+    void Complete() override
+    {
+        if (m_form)
+            m_form->Complete();
+    }
+    bool Cancelled() override { return m_form && m_form->Cancelled(); }
+    void ProcessMessages(int sleepMs) override
+    {
+        if (m_form)
+            Ui::ProcessMessages(sleepMs);
+    }
+
+private:
+    std::unique_ptr<TSplashForm> m_form;
+};
+
 const std::string& OptionalString(const JsonValue& request, const char* name)
 {
     static const std::string empty;
@@ -21,24 +54,12 @@ const std::string& OptionalString(const JsonValue& request, const char* name)
 }
 } // namespace
 
-TSidePanel::TSidePanel(Bridge& bridge) : m_bridge(bridge), m_tree(Options())
+TSidePanel::TSidePanel(Bridge& bridge) : m_bridge(bridge), m_tree(Options()), m_commands(m_tree)
 {
     m_tree.SetBrowser(&bridge);
-    m_tree.Cmds().GetDocTitle = [this]() {
-        HtmlDocument* document = m_bridge.Document();
-        const std::string title = document ? document->Title() : "";
-        return title.empty() ? std::string("Untitled") : title;
-    };
-    m_tree.Cmds().OpenNode = [this](NodeId node) { m_bridge.Navigate(FileUrl(m_tree.NodeFile(node)), true); };
-    // Dropped content goes into the folder it was dropped on, through the band's capture.
-    m_tree.Cmds().AddNote = [this](int, const std::string& html, const std::string& title, const std::string& url,
-                                   const std::string& folder) {
-        TOptions& options = m_tree.Options();
-        options.Load();
-        options.DefFolder = folder;
-        options.Save();
-        TDeskBand band(m_bridge);
-        band.AddNote(0, options.AutoEditOnAppend, false, "", title, url, html, false, true);
+    m_commands.World().ShowProgress = [](const std::string& caption,
+                                         const std::string& text) -> std::unique_ptr<Progress> {
+        return std::make_unique<SplashProgress>(caption, text);
     };
 }
 
@@ -56,7 +77,7 @@ NodeId TSidePanel::NodeOf(const JsonValue& request, const char* name) const
 
 JsonValue TSidePanel::Handle(const JsonValue& request)
 {
-    RequireMembers(request, {"op", "node", "target", "text", "html", "url", "title", "page"});
+    RequireMembers(request, {"op", "node", "target", "text", "html", "url", "title", "tag", "page"});
     const std::string& op = RequireString(request, "op");
     if (!m_loaded || op == "load") {
         m_tree.LoadTree(false);
@@ -94,8 +115,20 @@ JsonValue TSidePanel::Handle(const JsonValue& request)
             result.Set("reason", done.reason);
     } else if (op == "report") {
         m_tree.Select(node);
-        TDeskBand band(m_bridge);
-        result.Set("report", band.MakeReport());
+        m_tree.SetFocused(node);
+        m_commands.actOpenNodeExecute();
+    } else if (op == "search") {
+        result.Set("folder", m_commands.actSearchExecute());
+        m_tree.Refresh();
+    } else if (op == "capture") {
+        const JsonValue* tag = request.Find("tag");
+        if (!tag || !tag->IsInt32())
+            throw BadRequest{"tag must be a capture item's number"};
+        if (node != RootNode)
+            m_tree.Select(node);
+        m_tree.SetFocused(node);
+        result.Set("done", m_commands.actAddSelectionExecute(tag->AsInt32()));
+        m_tree.Refresh();
     } else if (op == "drop") {
         m_tree.DoDrop(request.Find("node") ? node : NoNode, OptionalString(request, "html"),
                       OptionalString(request, "title"), OptionalString(request, "url"));

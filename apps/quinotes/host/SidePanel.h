@@ -2,6 +2,7 @@
 
 #include "apps/quinotes/host/Json.h"
 #include "tree/NotesTree.h"
+#include "tree/TreeCommands.h"
 
 class Bridge;
 
@@ -14,10 +15,12 @@ public:
 
     // {"type": "tree", "op": ..., "node": id, "target": id, "text": ..., "html": ..., "url": ...,
     // "title": ..., "page": ...}. Ops: "load", "refresh", "expand", "collapse", "select", "open",
-    // "rename", "move", "delete", "report", "drop".
+    // "rename", "move", "delete", "report", "search", "capture" (with "tag" as the tree's "Save"
+    // items), "drop".
     JsonValue Handle(const JsonValue& request);
 
     NotesTree::TNotesTree& Tree() { return m_tree; }
+    NotesTree::TTreeCommands& Commands() { return m_commands; }
 
     // The loaded nodes the panel shows: the top level and the children of expanded folders.
     JsonValue Snapshot() const;
@@ -27,5 +30,6 @@ private:
 
     Bridge& m_bridge;
     NotesTree::TNotesTree m_tree;
+    NotesTree::TTreeCommands m_commands;
     bool m_loaded = false;
 };
