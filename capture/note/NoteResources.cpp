@@ -490,7 +490,10 @@ void NoteResources::Run(std::string& content, std::string& styles)
             if (e.kind != Kind::Stylesheet || !e.stored || !e.scanned || e.css.empty())
                 continue;
             std::string error;
-            if (!AtomicFile::Write(e.file.string(), VisitCss(e.css, e.url, Mode::Apply, true), &error)) {
+            // Like the pictures, a style sheet is put in place without waiting for the disk: the
+            // note itself is the one file whose loss would lose the capture.
+            if (!AtomicFile::Write(e.file.string(), VisitCss(e.css, e.url, Mode::Apply, true), &error,
+                                   AtomicFile::Flush::No)) {
                 DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
                 e.name.clear();
                 m_errors = true;
