@@ -114,7 +114,11 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 
         std::string styles = request.keepStyles ? request.pageStyles : std::string();
         {
-            NoteResources resources(request, folderPath, title, m_progress, WorkerCount);
+            // Relative addresses resolve as they did in the shown page: against its own address.
+            NoteSaveRequest resolved = request;
+            if (resolved.resolveBase.empty())
+                resolved.resolveBase = document.LocationHref();
+            NoteResources resources(resolved, folderPath, title, m_progress, WorkerCount);
             resources.Run(content, styles);
             m_errors = m_errors || resources.Errors();
         }

@@ -42,7 +42,8 @@ struct NoteSaveRequest {
     GtkWindow* owner = nullptr;
     // Images from a file: address are copied only when the captured page is a local file itself.
     bool pageIsLocal = false;
-    // What relative addresses of the content resolve against; empty: baseUrl.
+    // What relative addresses of the content resolve against; empty: the document's address, else
+    // baseUrl.
     std::string resolveBase;
     // The page's style sheets (its head's <link rel=stylesheet> and <style> elements), stored in the
     // companion folder with what they import and name, and put into the note's head.

@@ -147,7 +147,6 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     request.pageIsLocal = strncasecmp(request.baseUrl.c_str(), "file:", 5) == 0;
     request.folder = Folder();
     request.title = title;
-    request.resolveBase = ResolveBase();
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
     if (!m_values.NewNote && titleUnchanged) {
