@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpugixml-dev libgumbo-dev
-    libgmime-3.0-dev libwmf-dev fonts-urw-base35 libsqlite3-dev libicu-dev
+    libgmime-3.0-dev libjson-glib-dev libwmf-dev fonts-urw-base35 libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xdg-utils dbus-x11 shared-mime-info
     curl python3 python3-pyftpdlib fonts-dejavu-core locales adwaita-icon-theme librsvg2-bin
