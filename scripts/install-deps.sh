@@ -11,7 +11,7 @@ packages=(
     libgmime-3.0-dev libjson-glib-dev libwmf-dev fonts-urw-base35 libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xdg-utils dbus-x11 shared-mime-info
-    curl python3 python3-pyftpdlib fonts-dejavu-core locales adwaita-icon-theme librsvg2-bin
+    curl wget python3 python3-pyftpdlib fonts-dejavu-core locales adwaita-icon-theme librsvg2-bin
     chromium
 )
 # A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
