@@ -29,6 +29,16 @@ void ErrorBox(const char* text)
     MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
+// Brings GTK up for a command that opens a window; without a display says so on stderr.
+bool HasDisplay(const std::string& command)
+{
+    if (Ui::InitGtk())
+        return true;
+    std::cerr << "quiutils: " << command
+              << " opens a window and needs a display (DISPLAY is not set or cannot be opened)\n";
+    return false;
+}
+
 void Require(bool done, const char* what)
 {
     if (!done)
@@ -184,14 +194,12 @@ int Run(const std::string& argument)
     if (command == "/uninstall")
         return Uninstall() ? 0 : 1;
     // The automation commands let a failure reach the caller: the object lives in the registered library.
-    // The dialogs need a window: without a display the run fails with a reason instead of a silent success.
-    if ((command == "/options" || command == "/repwizard") && !Ui::InitGtk()) {
-        std::cerr << "quiutils: " << command << " opens a window and needs a display (DISPLAY is not set or "
-                  << "cannot be opened)\n";
-        return 1;
-    }
+    // The dialogs need a window: without a display the run fails with its reason instead of a silent success.
     if (command == "/options") {
-        OleCheck(CoZelnotesPrefs::Create()->Show(0));
+        auto prefs = CoZelnotesPrefs::Create();
+        if (!HasDisplay(command))
+            return 1;
+        OleCheck(prefs->Show(0));
         return 0;
     }
     if (command == "/about") {
@@ -199,7 +207,10 @@ int Run(const std::string& argument)
         return 0;
     }
     if (command == "/repwizard") {
-        OleCheck(CoZelnotesReporter::Create()->Show());
+        auto reporter = CoZelnotesReporter::Create();
+        if (!HasDisplay(command))
+            return 1;
+        OleCheck(reporter->Show());
         return 0;
     }
     if (command == "/convertbeta")

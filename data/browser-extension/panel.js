@@ -138,6 +138,12 @@ document.getElementById('report').addEventListener('click', () => treeRequest('r
 document.getElementById('capture').addEventListener('click', () =>
   treeRequest('capture', { node: Math.max(focused, 0), tag: 10 }, true),
 );
+document.getElementById('search').addEventListener('click', () => treeRequest('search', {}, true));
+// A right-click focuses the node, so the menu's commands act on it.
+treeElement.addEventListener('contextmenu', (event) => {
+  const id = nodeOf(event);
+  if (id !== null) treeRequest('select', { node: id });
+});
 document.getElementById('rename').addEventListener('click', async () => {
   const row = treeElement.querySelector('.row.focused .label');
   if (!row) return;

@@ -156,7 +156,7 @@ Gtk::Widget& TfrmOptions::MarkerPage()
 {
     Gtk::Box& page = NewPage();
     Group marker(page, "Marker");
-    marker.Row("Mark _color:", m_markBgColor);
+    marker.Row("Mark co_lor:", m_markBgColor);
     marker.Row("Marker _text color:", m_markColor);
     Group bottom(page);
     bottom.Row(m_markSelection);

@@ -158,8 +158,13 @@ TEST_F(QuiutilsTest, AutomationCommandsReachTheObjectsWhileTheLibraryIsRegistere
     EXPECT_TRUE(ComTest::SubKeys(Hive::LocalMachine, ExtensionsKey).empty());
     EXPECT_FALSE(ComTest::KeyExists(Hive::CurrentUser, MenuKey));
     EXPECT_TRUE(ReadValue(Hive::LocalMachine, ReportUtils::IE5ToolBarButtonsKey, "Vellumry") == std::nullopt);
-    for (const char* command : {"/options", "/about", "/repwizard"})
-        Quiutils(command);
+    // Without a display the About box only reports no success; the dialogs fail with their reason.
+    Quiutils("/about");
+    for (const char* command : {"/options", "/repwizard"}) {
+        const auto run = ComTest::Run(ComTest::QuiutilsFile(), {command});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.output.find("needs a display"), std::string::npos) << command << ": " << run.output;
+    }
 }
 
 TEST_F(QuiutilsTest, MissingOrBrokenLibraryFailsTheInstallAndKeepsTheStepsDone)
@@ -196,8 +201,10 @@ TEST_F(QuiutilsTest, InstalledCopyRegistersItself)
         EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
     EXPECT_EQ(InprocServerPath(CLASS_ZelnotesReporter),
               fs::canonical(prefix / COM_TEST_LIBDIR / "libquinotes.so").string());
+    // The object is found (no display to show it here).
     const auto options = ComTest::Run(quiutils, {"/options"});
-    EXPECT_EQ(options.status, 0) << options.output;
+    EXPECT_EQ(options.status, 1) << options.output;
+    EXPECT_NE(options.output.find("needs a display"), std::string::npos) << options.output;
 }
 
 TEST_F(QuiutilsTest, ToolbarButtonKindsNameTheirHandlerAndTarget)

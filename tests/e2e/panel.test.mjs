@@ -82,14 +82,27 @@ test('HTML dropped on a folder becomes a note in that folder', async () => {
   assert.match(html, /https:\/\/example\.org\/ferries/);
 });
 
+test('dragging a note onto a folder moves the note file there', async () => {
+  await panel.evaluate(() => {
+    const label = (text) => [...document.querySelectorAll('#tree .label')].find((l) => l.textContent === text);
+    const data = new DataTransfer();
+    label('Harbour').dispatchEvent(new DragEvent('dragstart', { dataTransfer: data, bubbles: true }));
+    label('Inbox').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  const moved = path.join(world.store, 'Inbox', 'Harbour.html');
+  const until = Date.now() + 10000;
+  while (!fs.existsSync(moved) && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(fs.existsSync(moved));
+  assert.ok(!fs.existsSync(path.join(world.store, 'Trips', 'Harbour.html')));
+});
+
 test('Report on a folder shows its notes in a new tab', async () => {
-  await row('Trips').click(); // collapses
-  await row('Trips').click(); // expands and focuses
+  await row('Boats').click(); // focuses the folder of the dropped note
   const opened = world.context.waitForEvent('page');
   await panel.click('#report');
   const tab = await opened;
   await tab.waitForLoadState();
   assert.match(tab.url(), /tmprep\d*\.html$/);
-  assert.match(await tab.evaluate(() => document.body.innerText), /Harbour/);
+  assert.match(await tab.evaluate(() => document.body.innerText), /Dropped timetable/);
   await tab.close();
 });

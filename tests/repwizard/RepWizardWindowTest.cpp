@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glibmm/main.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -153,6 +155,68 @@ TEST_F(RepWizardWindowTest, CancelEndsWithoutSuccessAndStoresTheTitleTypedAfterC
     EXPECT_FALSE(values.Success);
     EXPECT_EQ(Reports("MRUTitles"), "Fresh\r\n");
     EXPECT_FALSE(fs::exists(desktop));
+}
+
+TEST_F(RepWizardWindowTest, ARunningGenerationIsCancelledByReRenderAndByCancel)
+{
+    // Enough notes that a run is still going when the next step of the script comes.
+    const std::string body(20000, 'w');
+    for (int i = 0; i < 300; ++i)
+        ReportTestSupport::WriteNote(m_store / "Many", "Note " + std::to_string(i), "<P>" + body + "</P>");
+    fs::remove_all(ReportUtils::GetDesktopFolder());
+    {
+        TRegistry reg;
+        reg.OpenKey(TRepWizardSettings::RegistryKey, true);
+        reg.WriteBool("RepCreateShortCut", true);
+    }
+    ZelnotesReporterValues values;
+    values.Folder = u"Many";
+    auto running = [] { return Wizard()->Busy() && Wizard()->NotesBar().get_fraction() > 0; };
+    auto toOverview = [] {
+        for (int step = 0; step < 6; ++step)
+            Wizard()->NextButton().clicked();
+    };
+
+    // "Cancel" during the first run closes the wizard: no success, nothing copied.
+    GuiTestKit::Script cancelled(std::chrono::seconds(60));
+    cancelled.When([] { return Wizard() != nullptr; }, toOverview).When(running, [] {
+        Wizard()->CancelButton().clicked();
+    });
+    cancelled.Start();
+    ShowReportWizard(values);
+    EXPECT_TRUE(cancelled.Done());
+    EXPECT_FALSE(values.Success);
+    EXPECT_FALSE(fs::exists(ReportUtils::GetDesktopFolder()));
+
+    // "Re-render" pressed during a run cancels it and goes back to the overview.
+    GuiTestKit::Script script(std::chrono::seconds(60));
+    script.When([] { return Wizard() != nullptr; }, toOverview)
+        .When([] { return Wizard()->Step() == 7; },
+              [] {
+                  Wizard()->BackButton().clicked();
+                  // The click runs the generation before it returns: it goes from a loop pass of its
+                  // own, so the script's next step comes during the run.
+                  Glib::signal_idle().connect_once([] { Wizard()->ReRenderButton().clicked(); });
+              })
+        .When(running,
+              [] {
+                  TfrmRepWizard& w = *Wizard();
+                  EXPECT_FALSE(w.NextButton().get_sensitive());
+                  w.ReRenderButton().clicked(); // as "Cancel"
+                  EXPECT_EQ(w.Step(), 5);
+                  EXPECT_EQ(w.GeneralBar().get_fraction(), 0);
+                  EXPECT_EQ(w.NotesBar().get_fraction(), 0);
+              })
+        .When([] { return !Wizard()->Busy(); },
+              [] {
+                  EXPECT_EQ(Wizard()->Step(), 5);
+                  EXPECT_TRUE(Wizard()->NextButton().get_sensitive());
+                  Wizard()->CancelButton().clicked();
+              });
+    script.Start();
+    ShowReportWizard(values);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(values.Success);
 }
 
 TEST_F(RepWizardWindowTest, DroppedHtmlFilesAreAddedAfterTheQuestion)

@@ -204,7 +204,7 @@ Gtk::Widget& TfrmRepWizard::GeneralPage()
     add("Report _title", m_title);
     add("Report _keywords", m_keywords);
     add("Report _description or comments", m_comments);
-    add("Webmaster's _name", m_author);
+    add("Webmaster's na_me", m_author);
     add("Webmaster's _URL", m_authorUrl);
     add("Webmaster's _organization", m_organization);
     return m_generalGrid;
@@ -252,7 +252,7 @@ Gtk::Widget& TfrmRepWizard::TemplatePage()
 {
     ReadOnlyText(m_description, m_descriptionScroll);
     m_descriptionScroll.set_size_request(-1, 160);
-    m_templateBox.pack_start(MakeLabel("_Base report on the following design template:", &m_templates),
+    m_templateBox.pack_start(MakeLabel("Base report on the following design _template:", &m_templates),
                              Gtk::PACK_SHRINK);
     m_templateBox.pack_start(m_templates, Gtk::PACK_SHRINK);
     m_templateBox.pack_start(MakeLabel("Template description:"), Gtk::PACK_SHRINK);
@@ -619,6 +619,9 @@ void TfrmRepWizard::btnStartClick()
         m_busy = false;
         OnBack();
         m_busy = true;
+        // The interrupted run ends at its next check; the buttons come back when it has.
+        m_back.set_sensitive(false);
+        m_next.set_sensitive(false);
         m_reRender.set_sensitive(true);
     } catch (...) {
         DebugM::Log("TfrmRepWizard.btnStartClick");

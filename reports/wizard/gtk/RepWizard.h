@@ -39,6 +39,8 @@ public:
     bool ShowModal(Gtk::Window* owner = nullptr);
 
     int Step() const { return m_step; }
+    // A report is being generated.
+    bool Busy() const { return m_busy; }
     const std::string& ReportPath() const { return m_reportPath; }
     bool OpenReportChecked() const { return m_openReport.get_active(); }
     bool CopyToDesktopChecked() const { return m_copyToDesktop.get_active(); }
