@@ -74,6 +74,37 @@ std::string NoteStore::CompanionName(const std::string& name)
     return name + std::string(CompanionExtension);
 }
 
+std::string NoteStore::EncodeReference(std::string_view name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '#' || c == '?' || c < 0x20 || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string NoteStore::CompanionReference(const std::string& name, const std::string& fileName)
+{
+    return EncodeReference(CompanionName(name)) + "/" + EncodeReference(fileName);
+}
+
+std::vector<std::string> NoteStore::CompanionReferenceNames(const std::string& name)
+{
+    std::vector<std::string> names{EncodeReference(CompanionName(name))};
+    if (names.front() != CompanionName(name))
+        names.push_back(CompanionName(name));
+    return names;
+}
+
 fs::path NoteStore::CompanionFolder(const fs::path& notePath)
 {
     return notePath.parent_path() / CompanionName(notePath.stem().string());

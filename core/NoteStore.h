@@ -36,6 +36,16 @@ public:
     static std::string NoteFile(const std::string& folderPath, const std::string& name);
     // The companion folder's own name: "Trip" gives "Trip.files".
     static std::string CompanionName(const std::string& name);
+    // A name as it stands in an address written into a note: "%", "#" and "?" (which would end or
+    // change the path) and control characters percent-encoded, everything else as it is ("C# tips"
+    // gives "C%23 tips").
+    static std::string EncodeReference(std::string_view name);
+    // The reference a note's HTML holds for a file of its companion folder: "C# tips" and "a.gif"
+    // give "C%23 tips.files/a.gif".
+    static std::string CompanionReference(const std::string& name, const std::string& fileName);
+    // The companion folder's name as notes refer to it: encoded, and plain as notes written before
+    // did (one entry when both are the same). Readers accept both.
+    static std::vector<std::string> CompanionReferenceNames(const std::string& name);
     // The companion folder beside a note file: ".../Trip.html" gives ".../Trip.files".
     static std::filesystem::path CompanionFolder(const std::filesystem::path& notePath);
     // A folder name that names a note's companion folder (seven or more characters ending in

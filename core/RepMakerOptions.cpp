@@ -30,6 +30,7 @@ const Field Fields[] = {
     {"ConfirmDelFolder", &TOptions::ConfirmDelFolder},
     {"ConfirmDelNote", &TOptions::ConfirmDelNote},
     {"SaveImages", &TOptions::SaveImages},
+    {"KeepPageStyles", &TOptions::KeepPageStyles},
     {"MarkSelection", &TOptions::MarkSelection},
     {"SendAsAttach", &TOptions::SendAsAttach},
     {"ShowHints", &TOptions::ShowHints},

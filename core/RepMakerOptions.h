@@ -52,6 +52,8 @@ public:
     bool AutoEditOnAppend = false;
     bool MarkSelection = false;
     bool SaveImages = true;
+    // A captured page keeps its style sheets in the note's companion folder.
+    bool KeepPageStyles = true;
     bool UseTemplatesForReports = true;
     bool UseTemplatesForNotes = true;
     bool ConfirmDelFolder = true;

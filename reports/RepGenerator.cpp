@@ -112,25 +112,28 @@ void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
     if (!fs::is_directory(companion, error))
         return;
     const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
-    const std::string name = NoteStore::CompanionName(notePath.stem().string());
-    for (char delimiter : {'/', '\\'}) {
-        const std::string relative = name + delimiter;
-        std::string out;
-        size_t start = 0;
-        bool replaced = false;
-        for (size_t at = block.find(relative); at != std::string::npos; at = block.find(relative, at + 1)) {
-            if (!StartsReference(block, at))
-                continue;
-            out.append(block, start, at - start);
-            out += folderAddress;
-            start = at;
-            replaced = true;
+    // Notes name their folder encoded ("C%23 tips.files") or, written before, plain ("C# tips.files");
+    // as part of an address it is always the encoded name.
+    const auto names = NoteStore::CompanionReferenceNames(notePath.stem().string());
+    for (const std::string& name : names)
+        for (char delimiter : {'/', '\\'}) {
+            const std::string relative = name + delimiter;
+            std::string out;
+            size_t start = 0;
+            bool replaced = false;
+            for (size_t at = block.find(relative); at != std::string::npos; at = block.find(relative, at + 1)) {
+                if (!StartsReference(block, at))
+                    continue;
+                out.append(block, start, at - start);
+                out += folderAddress + HtmlText::Escape(names.front()) + delimiter;
+                start = at + relative.size();
+                replaced = true;
+            }
+            if (replaced) {
+                out.append(block, start, std::string::npos);
+                block = std::move(out);
+            }
         }
-        if (replaced) {
-            out.append(block, start, std::string::npos);
-            block = std::move(out);
-        }
-    }
 }
 
 } // namespace

@@ -106,6 +106,10 @@ std::size_t RewriteCompanionReferences(std::string& html, const std::string& old
     std::vector<std::pair<std::string, std::string>> forms{{oldName, newName}};
     if (PercentEncoded(oldName) != oldName)
         forms.emplace_back(PercentEncoded(oldName), PercentEncoded(newName));
+    // The form the capture writes: only what would end or change the path is encoded.
+    if (NoteStore::EncodeReference(oldName) != oldName &&
+        NoteStore::EncodeReference(oldName) != PercentEncoded(oldName))
+        forms.emplace_back(NoteStore::EncodeReference(oldName), NoteStore::EncodeReference(newName));
     for (const auto& [from, to] : forms) {
         for (const char* separator : {"/", "\\"}) {
             const std::string pattern = from + std::string(NoteStore::CompanionExtension) + separator;

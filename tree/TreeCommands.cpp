@@ -334,7 +334,7 @@ std::string TTreeCommands::MakeNoteForViewUsingTemplate(const std::string& file)
     }
 }
 
-std::string TTreeCommands::MakeReport(const std::string& name, const std::string& path, bool open)
+std::string TTreeCommands::MakeReport(std::string name, std::string path, bool open)
 {
     try {
         TOptions& options = m_tree.Options();

@@ -101,8 +101,9 @@ public:
     // The note rendered through the note template into the temporary page; "" on failure.
     std::string MakeNoteForViewUsingTemplate(const std::string& file);
     // A folder's notes as one report in the temporary page, with the progress window; opened when
-    // open is set. Returns the page ("" when cancelled or failed).
-    std::string MakeReport(const std::string& name, const std::string& path, bool open);
+    // open is set. Returns the page ("" when cancelled or failed). Takes its texts by value: the
+    // tree may be reloaded while the progress window lets the user work.
+    std::string MakeReport(std::string name, std::string path, bool open);
     // "Open source URL".
     void actOpenSourceURLExecute();
     // A program page (file or folder) in the browser; nothing when the path does not exist.

@@ -5,6 +5,7 @@
 #include "automation/ZelnotesLib_TLB.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/TextUtil.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -81,6 +83,65 @@ std::string DataFolder()
     return (UserFolders::ExecutableDirectory() / QUIUTILS_DATA_FROM_BIN / "").lexically_normal().string();
 }
 
+fs::path HostProgram()
+{
+    return (UserFolders::ExecutableDirectory() / "quinotes-host").lexically_normal();
+}
+
+std::vector<fs::path> HostManifestPaths()
+{
+    const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
+    const fs::path config = xdgConfig && *xdgConfig ? fs::path(xdgConfig) : UserFolders::Home() / ".config";
+    const std::string file = std::string(NativeHostName) + ".json";
+    return {config / "chromium" / "NativeMessagingHosts" / file,
+            config / "google-chrome" / "NativeMessagingHosts" / file,
+            UserFolders::Home() / ".mozilla" / "native-messaging-hosts" / file};
+}
+
+std::string HostManifest(const fs::path& path)
+{
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
+    const bool firefox = path.string().find("/.mozilla/") != std::string::npos;
+    // Only our extension may start the host.
+    const std::string allowed = firefox ? "  \"allowed_extensions\": [" + quoted(FirefoxExtensionId) + "]\n"
+                                        : "  \"allowed_origins\": [" +
+                                              quoted(std::string("chrome-extension://") + ChromiumExtensionId + "/") +
+                                              "]\n";
+    return "{\n  \"name\": " + quoted(NativeHostName) +
+           ",\n  \"description\": \"Vellumry\",\n  \"path\": " + quoted(HostProgram().string()) +
+           ",\n  \"type\": \"stdio\",\n" + allowed + "}\n";
+}
+
+bool WriteHostManifests()
+{
+    for (const fs::path& path : HostManifestPaths()) {
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        if (error || !AtomicFile::Write(path, HostManifest(path)))
+            return false;
+    }
+    return true;
+}
+
+bool RemoveHostManifests()
+{
+    bool removed = true;
+    for (const fs::path& path : HostManifestPaths()) {
+        std::error_code error;
+        fs::remove(path, error);
+        removed = removed && !error;
+    }
+    return removed;
+}
+
 bool Install()
 {
     try {
@@ -96,6 +157,7 @@ bool Install()
         Require(ReportUtils::IE5_AddExtMenuItem(MenuText, data + "quinotes.html", 1),
                 "cannot write the context-menu entry");
         RegisterLibrary();
+        Require(WriteHostManifests(), "cannot write the browsers' host manifests");
         WriteExtsInstalled(true);
         TRegistry reg(Hive::CurrentUser);
         Require(reg.OpenKey(TOptions::RegistryKey, true), "cannot open the settings key");
@@ -114,6 +176,7 @@ bool Uninstall()
     try {
         Require(ReportUtils::IE5_RemoveToolbarBTN(ButtonText), "cannot remove the toolbar button");
         ReportUtils::IE5_removeExtMenuItem(MenuText);
+        Require(RemoveHostManifests(), "cannot remove the browsers' host manifests");
         WriteExtsInstalled(false);
         return true;
     } catch (...) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -265,11 +266,7 @@ fs::path ListedFolder(const fs::path& page)
     if (name.rfind("folder-", 0) != 0)
         return {};
     std::string head;
-    try {
-        head = FileIo::ReadWholeFile(page.string(), 1 << 20);
-    } catch (...) {
-        return {};
-    }
+    std::getline(std::ifstream(page), head);
     if (head.rfind(ListingMark, 0) != 0)
         return {};
     const auto end = head.find(" -->", ListingMark.size());

@@ -104,13 +104,17 @@ std::string BrowserPane::Address() const
     const gchar* uri = webkit_web_view_get_uri(m_view.get());
     if (!uri)
         return {};
-    const std::string local = Quiview::LocalPath(uri);
-    if (!local.empty()) {
-        const fs::path folder = Quiview::ListedFolder(local);
-        if (!folder.empty())
-            return Quiview::FileUri(folder);
-    }
-    return uri;
+    const fs::path folder = ListedFolder(uri);
+    return folder.empty() ? std::string(uri) : Quiview::FileUri(folder);
+}
+
+fs::path BrowserPane::ListedFolder(const std::string& uri) const
+{
+    // Only the pane's own listings, never a page elsewhere that looks like one.
+    const fs::path local = Quiview::LocalPath(uri);
+    if (local.empty() || local.parent_path() != m_tempFolder)
+        return {};
+    return Quiview::ListedFolder(local);
 }
 
 bool BrowserPane::ShowsDocument() const
@@ -118,8 +122,7 @@ bool BrowserPane::ShowsDocument() const
     const gchar* uri = webkit_web_view_get_uri(m_view.get());
     if (!uri || std::string(uri).empty() || std::string(uri) == "about:blank")
         return false;
-    const std::string local = Quiview::LocalPath(uri);
-    return local.empty() || Quiview::ListedFolder(local).empty();
+    return ListedFolder(uri).empty();
 }
 
 bool BrowserPane::Loading() const

@@ -49,6 +49,8 @@ public:
 private:
     static gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, BrowserPane* self);
     std::string ListingUri(const std::filesystem::path& folder) const;
+    // The folder a listing page of this pane shows, or "" for any other address.
+    std::filesystem::path ListedFolder(const std::string& uri) const;
 
     GObjectPtr<WebKitWebView> m_view;
     std::unique_ptr<WebKitDocument> m_document;

@@ -1,7 +1,6 @@
 #include "apps/quiview/TfrmBrowser.h"
 
 #include "apps/quiview/BrowserLogic.h"
-#include "automation/ZelnotesLib_TLB.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
 #include "core/window/ReportUtilsWindow.h"
@@ -314,15 +313,9 @@ void TfrmBrowser::actFavoritesExecute()
 
 void TfrmBrowser::actOptionsExecute()
 {
-    try {
-        auto prefs = CoZelnotesPrefs::Create();
-        prefs->Show(0);
-        m_options.Load();
-    } catch (const std::exception& e) {
-        DebugM::Log("TfrmBrowser.actOptionsExecute");
-        MessageBox(gobj(), std::string("The preferences cannot be opened: ") + e.what(), "Vellumry",
-                   MB_OK | MB_ICONERROR);
-    }
+    // The panel's "Preferences..." also reloads the tree when the store folder changed.
+    m_notes->actShowPrefs.Execute();
+    m_startFolder = m_options.FolderToStore;
 }
 
 bool TfrmBrowser::PrintPage(bool prompt, GtkPrintSettings* settings)
@@ -378,6 +371,11 @@ void TfrmBrowser::actSaveToExecute()
         return;
     const std::string file = dialog.get_filename();
     dialog.hide();
+    SavePage(file);
+}
+
+void TfrmBrowser::SavePage(const std::string& file)
+{
     GFile* target = g_file_new_for_path(file.c_str());
     webkit_web_view_save_to_file(
         m_browser.View(), target, WEBKIT_SAVE_MODE_MHTML, nullptr,
@@ -398,6 +396,7 @@ void TfrmBrowser::CommandStateChange()
 {
     actBack.SetEnabled(webkit_web_view_can_go_back(m_browser.View()));
     actForward.SetEnabled(webkit_web_view_can_go_forward(m_browser.View()));
+    actStop.SetEnabled(m_browser.Loading());
     const bool printable = m_browser.ShowsDocument();
     actPrint.SetEnabled(printable);
     actSaveTo.SetEnabled(printable);
@@ -407,10 +406,12 @@ void TfrmBrowser::AddressChanged()
 {
     const std::string address = m_browser.Address();
     Gtk::Entry* entry = m_edIEAddress.get_entry();
-    if (address == "about:blank" || !Quiview::AddressDiffers(entry->get_text(), address))
+    // An empty page shows as an empty box, ready for an address.
+    const std::string shown = address == "about:blank" ? "" : address;
+    if (!Quiview::AddressDiffers(entry->get_text(), shown))
         return;
     m_settingAddress = true;
-    entry->set_text(address);
+    entry->set_text(shown);
     m_settingAddress = false;
 }
 

@@ -51,6 +51,8 @@ public:
     // The page printed with the browser's header and footer; settings choose the printer (null:
     // the user's), prompt shows the print dialog. True when it printed.
     bool PrintPage(bool prompt, GtkPrintSettings* settings = nullptr);
+    // Saves the page shown as a web archive (MHTML) to file; returns at once, the file follows.
+    void SavePage(const std::string& file);
 
     Ui::Action actBack{"Back", "Back", "<Alt>Left", 10};
     Ui::Action actForward{"Forward", "Forward", "<Alt>Right", 20};

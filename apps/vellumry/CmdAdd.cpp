@@ -1,7 +1,11 @@
 #include "apps/vellumry/CmdAdd.h"
 #include "apps/vellumry/Command.h"
 #include "capture/download/Downloads.h"
+#include "capture/dropdata/DropData.h"
+#ifdef VELLUMRY_ADD_CLIPBOARD
 #include "capture/droptarget/QuinotesDropTarget.h"
+#include "platform/ui/Ui.h"
+#endif
 #include "capture/note/NoteCapture.h"
 #include "capture/note/NoteSession.h"
 #include "core/NoteStore.h"
@@ -11,13 +15,13 @@
 #include "platform/htmldoc/HtmlCharset.h"
 #include "platform/htmldoc/HtmlText.h"
 #include "platform/htmldoc/OfflineDocument.h"
-#include "platform/ui/Ui.h"
 
 #include <filesystem>
 #include <fstream>
 #include <glib.h>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -149,10 +153,10 @@ std::string TextAsHtml(const std::string& text)
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
-int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options)
+int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::string& pageStyles = {})
 {
     std::string error;
-    SaveNoteSilently(values, &error);
+    SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles);
     const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
@@ -178,18 +182,27 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
                const std::optional<std::string>& title, const std::optional<std::string>& url,
                const std::optional<std::string>& refTitle, const std::optional<std::string>& charset)
 {
-    TQuinotesDropTarget drop;
+    std::unique_ptr<TDropData> dropped;
     if (file) {
         std::string bytes, error;
         if (!ReadFile(*file, bytes, error))
             return Command::Fail("add: " + error);
-        if (!drop.GetDataFromFile(*file))
+        dropped = std::make_unique<TDropData>();
+        if (!dropped->GetDataFromFile(*file))
             return Command::Fail("add: nothing usable in " + *file);
-    } else if (!Ui::InitGtk()) {
-        return Command::Fail("add: --clipboard needs a display");
-    } else if (!drop.ClipboardGetData()) {
-        return Command::Fail("add: nothing usable on the clipboard");
+    } else {
+#ifdef VELLUMRY_ADD_CLIPBOARD
+        auto clipboard = std::make_unique<TQuinotesDropTarget>();
+        if (!Ui::InitGtk())
+            return Command::Fail("add: --clipboard needs a display");
+        if (!clipboard->ClipboardGetData())
+            return Command::Fail("add: nothing usable on the clipboard");
+        dropped = std::move(clipboard);
+#else
+        return Command::Fail("add: this program cannot read the clipboard");
+#endif
     }
+    const TDropData& drop = *dropped;
     values.HTML = drop.HTML();
     values.BaseURL = url ? Utf::ToUtf16(*url) : drop.URL();
     // Rich text names the local folder holding its pictures as its address; as a file: address the
@@ -267,6 +280,11 @@ int Add(const std::vector<std::string>& args)
     if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
+#ifdef VELLUMRY_CLIPBOARD_COMPANION
+    // Only the clipboard needs GTK: its companion reads it, so a page capture never loads GTK.
+    if (clipboard)
+        return Command::RunCompanion(VELLUMRY_CLIPBOARD_COMPANION, AddCommand::Name)(args);
+#endif
     values.Comments = Utf::ToUtf16(comments);
     if (dropped || clipboard)
         return AddDropped(values, options, dropped, title, url, refTitle, charset);
@@ -276,6 +294,7 @@ int Add(const std::vector<std::string>& args)
     if (!page)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
+    std::string styles;
     if (page->text) {
         const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
@@ -285,6 +304,8 @@ int Add(const std::vector<std::string>& args)
         values.HTML = Utf::ToUtf16(document->BodyInnerHtml());
         values.RefTitle = Utf::ToUtf16(document->Title());
         values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
+        if (options.KeepPageStyles)
+            styles = document->HeadStyles();
     }
     page.reset(); // the page's bytes are in the values now; a large page is not held twice
     values.BaseURL = Utf::ToUtf16(address);
@@ -292,7 +313,7 @@ int Add(const std::vector<std::string>& args)
     if (refTitle)
         values.RefTitle = Utf::ToUtf16(*refTitle);
     values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
-    return SaveAndReport(values, options);
+    return SaveAndReport(values, options, styles);
 }
 
 const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add});

@@ -103,6 +103,7 @@ const std::vector<Setting>& Settings()
         Bool("AutoEditOnAppend", &TOptions::AutoEditOnAppend),
         Bool("MarkSelection", &TOptions::MarkSelection),
         Bool("SaveImages", &TOptions::SaveImages),
+        Bool("KeepPageStyles", &TOptions::KeepPageStyles),
         Bool("UseTemplatesForReports", &TOptions::UseTemplatesForReports),
         Bool("UseTemplatesForNotes", &TOptions::UseTemplatesForNotes),
         Bool("ConfirmDelFolder", &TOptions::ConfirmDelFolder),

@@ -23,4 +23,6 @@ void TDownloadItem::Reset()
     LastModified = {};
     CookiesIn.clear();
     State = StateWaiting;
+    m_handedOut = false;
+    m_hostKey.clear();
 }

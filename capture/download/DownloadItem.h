@@ -62,6 +62,12 @@ public:
 private:
     friend class TDProcessThread;
     friend class TItemTransfer;
+    friend class TDownloads;
+    friend class TProcessDownloadThread;
+
+    // The scheme, host and port the item connects to, and whether this run handed it to a worker.
+    std::string m_hostKey;
+    bool m_handedOut = false;
 
     // Back to waiting for a new run: answer fields cleared.
     void Reset();

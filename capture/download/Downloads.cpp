@@ -4,6 +4,7 @@
 #include "capture/download/ProcessDownloadThread.h"
 
 #include <algorithm>
+#include <cctype>
 #include <glib.h>
 
 TDownloads::TDownloads() = default;
@@ -95,6 +96,7 @@ void TDownloads::Start()
         m_cursor = -1;
         m_stopping = false;
         m_removals.clear();
+        m_hostConnections.clear();
         m_runStart = std::chrono::steady_clock::now();
         m_deadline = TimeLimit.count() > 0 ? m_runStart + TimeLimit : std::chrono::steady_clock::time_point::max();
     }
@@ -142,11 +144,14 @@ void TDownloads::RequestStop()
     if (!RunActive())
         return;
     m_stopping = true;
-    std::lock_guard lock(m_listLock);
-    for (auto& item : m_items)
-        item->Abort();
-    for (auto& worker : m_workers)
-        worker->Terminate();
+    {
+        std::lock_guard lock(m_listLock);
+        for (auto& item : m_items)
+            item->Abort();
+        for (auto& worker : m_workers)
+            worker->Terminate();
+    }
+    m_hostFreed.notify_all();
 }
 
 void TDownloads::WaitForRunEnd()
@@ -163,17 +168,84 @@ void TDownloads::WaitForRunEnd()
     m_runThread.reset();
 }
 
-TDownloadItem* TDownloads::NextItem()
+namespace {
+// "scheme://host:port" of an address, in lower case; the connection an item needs.
+std::string HostKey(const std::string& url)
 {
-    std::lock_guard lock(m_listLock);
-    if (m_stopping)
-        return nullptr;
-    RemoveQueuedItems();
-    if (m_cursor + 1 >= static_cast<int>(m_items.size()))
-        return nullptr;
-    TDownloadItem& item = *m_items[static_cast<std::size_t>(++m_cursor)];
-    item.Options.Assign(Options);
-    return &item;
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    std::string authority = url.substr(scheme + 3, url.find_first_of("/?#", scheme + 3) - scheme - 3);
+    if (const auto at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::string key = url.substr(0, scheme + 3) + authority;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key;
+}
+} // namespace
+
+TDownloadItem* TDownloads::NextItem(const std::string& host, const std::function<void()>& beforeWait)
+{
+    std::unique_lock lock(m_listLock);
+    const int perHost = std::max(1, ConnectionsPerHost);
+    // Given back and taken again under one lock, so that another worker cannot take the place of
+    // a connection that is there to be used again.
+    bool released = false;
+    if (auto found = m_hostConnections.find(host); !host.empty() && found != m_hostConnections.end()) {
+        --found->second;
+        released = true;
+    }
+    const auto notifyReleased = [&](const TDownloadItem* taken) {
+        if (released && (!taken || taken->m_hostKey != host))
+            m_hostFreed.notify_all();
+    };
+    for (;;) {
+        if (m_stopping) {
+            notifyReleased(nullptr);
+            return nullptr;
+        }
+        RemoveQueuedItems();
+        int chosen = -1;
+        bool waiting = false;
+        for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+            TDownloadItem& item = *m_items[static_cast<std::size_t>(i)];
+            if (item.m_handedOut)
+                continue;
+            waiting = true;
+            if (item.m_hostKey.empty())
+                item.m_hostKey = HostKey(item.URL);
+            if (!item.m_hostKey.empty() && m_hostConnections[item.m_hostKey] >= perHost)
+                continue;
+            if (!host.empty() && item.m_hostKey == host) {
+                chosen = i;
+                break;
+            }
+            if (chosen < 0)
+                chosen = i;
+        }
+        if (chosen >= 0) {
+            TDownloadItem& item = *m_items[static_cast<std::size_t>(chosen)];
+            item.m_handedOut = true;
+            if (!item.m_hostKey.empty())
+                ++m_hostConnections[item.m_hostKey];
+            m_cursor = std::max(m_cursor, chosen);
+            item.Options.Assign(Options);
+            notifyReleased(&item);
+            return &item;
+        }
+        notifyReleased(nullptr);
+        released = false;
+        if (!waiting)
+            return nullptr;
+        // Every waiting item's host is busy: this worker's idle connection must not hold a server
+        // that serves one connection at a time.
+        if (beforeWait) {
+            lock.unlock();
+            beforeWait();
+            lock.lock();
+        }
+        m_hostFreed.wait_for(lock, std::chrono::milliseconds(100));
+    }
 }
 
 bool TDownloads::WorkerEnded()

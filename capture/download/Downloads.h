@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class TDProcessThread;
@@ -32,6 +34,10 @@ public:
     TInternetOptions Options;
     // Workers started per run: at most MaxWorkers, at least one.
     int WorkerCount = 8;
+    // Connections open to one host at once, as browsers keep them: a server that takes one
+    // connection at a time has a short listen queue, and connects beyond it wait for a retry.
+    // Each worker keeps its connection alive for the next item of the same host.
+    int ConnectionsPerHost = 6;
     // Bytes kept per item; an item whose body is larger fails instead of exhausting memory.
     std::int64_t MaxDataSize = DefaultMaxDataSize;
     // The deadline of a whole run, however its servers answer: items still transferring then fail with
@@ -87,7 +93,11 @@ private:
 
     // Called by the threads.
     void Run();
-    TDownloadItem* NextItem();
+    // The worker is done with its item of finishedHost (empty: it had none). The next item to
+    // fetch: one of that host when one waits (the worker's connection is there), else the first
+    // whose host has a connection to spare; waits while every waiting item's host is busy, after
+    // calling beforeWait. Null when none is left or the run stops.
+    TDownloadItem* NextItem(const std::string& finishedHost = {}, const std::function<void()>& beforeWait = {});
     bool WorkerEnded();
     void RemoveQueuedItems();
     void QueueRemoval(TDownloadItem& item);
@@ -106,6 +116,8 @@ private:
     std::vector<std::unique_ptr<TDownloadItem>> m_items;
     std::vector<TDownloadItem*> m_removals;
     int m_cursor = -1;
+    std::map<std::string, int> m_hostConnections;
+    std::condition_variable m_hostFreed;
     std::vector<std::unique_ptr<TProcessDownloadThread>> m_workers;
     int m_activeWorkers = 0;
 

@@ -151,8 +151,8 @@ std::string UrlPart(CURLU* url, CURLUPart part)
 
 } // namespace
 
-TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner)
-    : m_item(item), m_owner(owner), m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
+TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection)
+    : m_item(item), m_owner(owner), m_connection(connection), m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
 {
     static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialized)
@@ -167,11 +167,37 @@ TItemTransfer::~TItemTransfer()
     }
     if (m_multi && m_easy)
         curl_multi_remove_handle(m_multi, m_easy);
+    if (m_connection) {
+        // The handle stays with the worker; it must not point at this transfer's headers.
+        if (m_easy)
+            curl_easy_reset(m_easy);
+    } else {
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+    }
+    curl_slist_free_all(m_requestHeaders);
+}
+
+bool TConnection::Open()
+{
+    if (!m_multi)
+        m_multi = curl_multi_init();
+    if (!m_easy)
+        m_easy = curl_easy_init();
+    return m_multi && m_easy;
+}
+
+void TConnection::Close()
+{
     if (m_easy)
         curl_easy_cleanup(m_easy);
     if (m_multi)
         curl_multi_cleanup(m_multi);
-    curl_slist_free_all(m_requestHeaders);
+    m_easy = nullptr;
+    m_multi = nullptr;
+    host.clear();
 }
 
 void TItemTransfer::Run()
@@ -225,8 +251,16 @@ bool TItemTransfer::Prepare()
         return false;
     }
 
-    m_multi = curl_multi_init();
-    m_easy = curl_easy_init();
+    if (m_connection) {
+        if (m_connection->Open()) {
+            m_multi = m_connection->Multi();
+            m_easy = m_connection->Easy();
+            curl_easy_reset(m_easy);
+        }
+    } else {
+        m_multi = curl_multi_init();
+        m_easy = curl_easy_init();
+    }
     if (!m_multi || !m_easy) {
         Fail(12001, InternetErrors::InternetErrorText(12001));
         return false;

@@ -13,11 +13,34 @@
 class TDownloads;
 class TDownloadItem;
 
-// Fetches one item with libcurl: one easy handle in a multi handle of its own, so that a stop
-// can wake the transfer at once. Fills the item's answer fields, or ErrorCode and ErrorText.
+// A worker's libcurl handles, kept from one item to the next: the multi handle keeps the
+// connection alive, so the next item of the same host goes over it again. Closing drops it.
+class TConnection {
+public:
+    TConnection() = default;
+    ~TConnection() { Close(); }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Both handles, made when missing; false when libcurl cannot make them.
+    bool Open();
+    void Close();
+    CURLM* Multi() const { return m_multi; }
+    CURL* Easy() const { return m_easy; }
+
+    std::string host; // the host the connection goes to
+
+private:
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+};
+
+// Fetches one item with libcurl: one easy handle in a multi handle (the worker's connection, or
+// handles of its own), so that a stop can wake the transfer at once. Fills the item's answer
+// fields, or ErrorCode and ErrorText.
 class TItemTransfer {
 public:
-    TItemTransfer(TDownloadItem& item, TDownloads& owner);
+    TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr);
     ~TItemTransfer();
     TItemTransfer(const TItemTransfer&) = delete;
     TItemTransfer& operator=(const TItemTransfer&) = delete;
@@ -44,6 +67,7 @@ private:
 
     TDownloadItem& m_item;
     TDownloads& m_owner;
+    TConnection* m_connection = nullptr;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     curl_slist* m_requestHeaders = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/Utf.h"
 #include "platform/htmldoc/HtmlCharset.h"
 #include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <algorithm>
 #include <fstream>
@@ -77,22 +78,24 @@ std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNo
 {
     // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
     std::string result = body;
-    const std::string companion = NoteStore::CompanionName(prev.title);
-    const std::string absolute = "src=\"" + NoteStore(prev.folderToStore).FolderPath(prev.folder) + companion + "/";
-    for (const char* separator : {"\\", "/"}) {
-        const std::string relative = TextUtil::AsciiLower("src=\"" + companion + separator);
-        std::string lowered = TextUtil::AsciiLower(result);
-        std::string out;
-        std::size_t from = 0;
-        for (std::size_t p = lowered.find(relative); p != std::string::npos;
-             p = lowered.find(relative, p + relative.size())) {
-            out.append(result, from, p - from);
-            out += absolute;
-            from = p + relative.size();
+    const std::string folder = NoteStore(prev.folderToStore).FolderPath(prev.folder);
+    const std::string absolute =
+        "src=\"" + UriReference::FileUrlFromPath(folder + NoteStore::CompanionName(prev.title)) + "/";
+    for (const std::string& companion : NoteStore::CompanionReferenceNames(prev.title))
+        for (const char* separator : {"\\", "/"}) {
+            const std::string relative = TextUtil::AsciiLower("src=\"" + companion + separator);
+            std::string lowered = TextUtil::AsciiLower(result);
+            std::string out;
+            std::size_t from = 0;
+            for (std::size_t p = lowered.find(relative); p != std::string::npos;
+                 p = lowered.find(relative, p + relative.size())) {
+                out.append(result, from, p - from);
+                out += absolute;
+                from = p + relative.size();
+            }
+            out.append(result, from, std::string::npos);
+            result = std::move(out);
         }
-        out.append(result, from, std::string::npos);
-        result = std::move(out);
-    }
     return result;
 }
 

@@ -73,7 +73,7 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
 }
 
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  const std::string& bodyUtf8)
+                  const std::string& bodyUtf8, const std::string& headStyles)
 {
     // An address holding "-->" would end the comment early and put the rest into the page.
     std::string savedFrom = baseUrl;
@@ -88,6 +88,8 @@ std::string Build(const std::string& baseUrl, const std::string& title, const st
     std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n";
     page += "<!-- saved from " + savedFrom + "-->\n<HTML>\n<HEAD>\n<TITLE>" + HtmlText::Escape(title) + "</TITLE>";
     page += "<META HTTP-EQUIV=CONTENT-TYPE CONTENT=\"TEXT/HTML; CHARSET=" + HtmlText::Escape(written) + "\">\n";
+    if (!headStyles.empty())
+        page += HtmlScripts::WithoutScripts(headStyles) + "\n";
     page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
     page += HtmlScripts::WithoutScripts(bodyUtf8);
     page += "\n</BODY>\n</HTML>";

@@ -11,9 +11,9 @@ namespace NotePage {
 std::string Encode(std::string_view utf8, const std::string& charset, std::string* used = nullptr);
 
 // The whole page in the charset it declares: document type line, "saved from" comment with the base
-// address, head with title, content-type META and BASE TARGET, then the body (UTF-8 in).
-// Lines end in LF; the info-block writer turns them into CR LF.
+// address, head with title, content-type META, the page's style elements (headStyles) and BASE
+// TARGET, then the body (UTF-8 in). Lines end in LF; the info-block writer turns them into CR LF.
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  const std::string& bodyUtf8);
+                  const std::string& bodyUtf8, const std::string& headStyles = {});
 
 } // namespace NotePage

@@ -7,8 +7,9 @@
 
 typedef struct _GtkWindow GtkWindow;
 
-// Writes a captured page as a note: content from the document's body, links made absolute, images
-// stored in the companion folder and relinked, the page written atomically in its charset.
+// Writes a captured page as a note: content from the document's body, links made absolute, pictures
+// and style sheets stored in the companion folder and relinked, the page written atomically in its
+// charset.
 // The info block is put in front of it afterwards by the caller.
 
 // The wait window's side of a save; the default does nothing and is never cancelled.
@@ -41,6 +42,13 @@ struct NoteSaveRequest {
     GtkWindow* owner = nullptr;
     // Images from a file: address are copied only when the captured page is a local file itself.
     bool pageIsLocal = false;
+    // What relative addresses of the content resolve against; empty: the document's address, else
+    // baseUrl.
+    std::string resolveBase;
+    // The page's style sheets (its head's <link rel=stylesheet> and <style> elements), stored in the
+    // companion folder with what they import and name, and put into the note's head.
+    std::string pageStyles;
+    bool keepStyles = false;
 };
 
 struct NoteSaveResult {
@@ -64,9 +72,6 @@ public:
     int WorkerCount = 8;
 
 private:
-    std::string AbsoluteLinks(HtmlDocument& document, std::string content);
-    std::string StoreImages(HtmlDocument& document, const NoteSaveRequest& request, const std::string& folderPath,
-                            const std::string& title, std::string content);
     bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
                    std::string& error);
 

@@ -6,6 +6,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Utf.h"
 #include "platform/htmldoc/OfflineDocument.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <strings.h>
 
@@ -114,11 +115,16 @@ std::string NoteSession::FirstContent() const
     return NoteComposer::WithAbsolutePreviousImages(m_previousBody, prev) + html;
 }
 
-std::string NoteSession::ShownPage(const std::string& content) const
+std::string NoteSession::ResolveBase() const
 {
     // An existing note resolves its companion folder from its own folder; a capture from its page.
-    std::string base = m_values.NewNote ? BaseURL() : "file://" + NoteStore(FolderToStore()).FolderPath(Folder());
-    return NoteComposer::ShownPage(Title(), CharSet(), base, content);
+    return m_values.NewNote ? BaseURL()
+                            : UriReference::FileUrlFromPath(NoteStore(FolderToStore()).FolderPath(Folder()));
+}
+
+std::string NoteSession::ShownPage(const std::string& content) const
+{
+    return NoteComposer::ShownPage(Title(), CharSet(), ResolveBase(), content);
 }
 
 std::string NoteSession::ProposeTitle(const std::string& renderedInnerText)
@@ -141,6 +147,8 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     request.pageIsLocal = strncasecmp(request.baseUrl.c_str(), "file:", 5) == 0;
     request.folder = Folder();
     request.title = title;
+    request.pageStyles = m_pageStyles;
+    request.keepStyles = m_keepStyles;
     if (!m_values.NewNote && titleUnchanged) {
         request.target = NoteSaveRequest::Target::OwnFile;
     } else if (m_values.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
@@ -163,12 +171,13 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
     return result;
 }
 
-bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error)
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std::string& pageStyles, bool keepStyles)
 {
     values.Success = false;
     try {
         const FolderLock appending = LockPreviousNoteFolder(values);
         NoteSession session(values);
+        session.SetPageStyles(pageStyles, keepStyles);
         session.UpdateNoteOptions();
         const std::string content = session.FirstContent();
         std::string shown = session.ShownPage(content);

@@ -49,6 +49,17 @@ public:
     // body composed under the append decision composedAppending.
     NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
+    // The page's style elements, kept with the note when keep is set.
+    void SetPageStyles(std::string styles, bool keep)
+    {
+        m_pageStyles = std::move(styles);
+        m_keepStyles = keep;
+    }
+
+    // What the shown content's relative addresses resolve against: a capture's page, or an existing
+    // note's folder.
+    std::string ResolveBase() const;
+
     // The content of the first composition and the page that shows it.
     std::string FirstContent() const;
     std::string ShownPage(const std::string& content) const;
@@ -66,9 +77,13 @@ private:
     ZelnoteAddDlgValues& m_values;
     bool m_appending = false;
     std::string m_previousBody;
+    std::string m_pageStyles;
+    bool m_keepStyles = false;
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
 // Success and the results land in values as after the dialog; *error says why it failed. An append
 // holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr);
+// pageStyles: the page's style elements, kept with the note when keepStyles is set.
+bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr, const std::string& pageStyles = {},
+                      bool keepStyles = false);

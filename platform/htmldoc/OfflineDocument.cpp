@@ -2,9 +2,11 @@
 
 #include <strings.h>
 
+#include "platform/TextUtil.h"
 #include "platform/htmldoc/GumboTree.h"
 #include "platform/htmldoc/HtmlBounds.h"
 #include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/HtmlText.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <gumbo.h>
@@ -239,6 +241,39 @@ std::string OfflineDocument::BaseUrl() const
     if (!base)
         return m_address;
     return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
+}
+
+std::string OfflineDocument::HeadStyles() const
+{
+    std::string styles;
+    try {
+        const GumboNode* head = FindFirst(m_output->document, GUMBO_TAG_HEAD);
+        if (!head)
+            return {};
+        const std::string base = BaseUrl();
+        const GumboVector& children = head->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            auto* node = static_cast<const GumboNode*>(children.data[i]);
+            if (GumboTree::IsHtml(node, GUMBO_TAG_STYLE)) {
+                styles += GumboTree::OuterHtml(node) + "\n";
+                continue;
+            }
+            if (!GumboTree::IsHtml(node, GUMBO_TAG_LINK))
+                continue;
+            const char* rel = GumboTree::Attribute(node, "rel");
+            const char* href = GumboTree::Attribute(node, "href");
+            if (!rel || !href || TextUtil::AsciiLower(rel).find("stylesheet") == std::string::npos ||
+                TextUtil::AsciiLower(rel).find("alternate") != std::string::npos)
+                continue;
+            styles += "<link rel=\"stylesheet\" href=\"" + HtmlText::Escape(UriReference::Resolve(base, href)) + "\"";
+            if (const char* media = GumboTree::Attribute(node, "media"))
+                styles += " media=\"" + HtmlText::Escape(media) + "\"";
+            styles += ">\n";
+        }
+    } catch (...) {
+        return {};
+    }
+    return styles;
 }
 
 std::string OfflineDocument::LocationHref()

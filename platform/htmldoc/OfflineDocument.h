@@ -32,6 +32,10 @@ public:
                                   const std::function<bool(const HtmlElementInfo&)>& visit,
                                   std::string* title = nullptr);
 
+    // The style sheets of the page's head as markup: its <link rel=stylesheet> elements (the address
+    // made absolute, the media kept) and <style> elements, in order.
+    std::string HeadStyles() const;
+
     ~OfflineDocument() override;
     OfflineDocument(const OfflineDocument&) = delete;
     OfflineDocument& operator=(const OfflineDocument&) = delete;

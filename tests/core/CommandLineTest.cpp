@@ -133,7 +133,7 @@ TEST_F(CommandLine, SettingsAreListedReadAndChanged)
 {
     Result r = Vellumry({"settings"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 30);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 31);
     EXPECT_EQ(r.out.rfind("AutoAppendNoteMode=1\nExportWizardMode=0\nMarkColor=0\nMarkBgColor=65535\n", 0), 0u)
         << r.out;
     EXPECT_NE(r.out.find("\nFolderToStore=" + m_store + "\n"), std::string::npos) << "a folder gains its \"/\"";

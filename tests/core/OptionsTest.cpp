@@ -23,6 +23,7 @@ std::vector<std::pair<std::string, Value>> Defaults()
         {"ConfirmDelFolder", 1},
         {"ConfirmDelNote", 1},
         {"SaveImages", 1},
+        {"KeepPageStyles", 1},
         {"MarkSelection", 0},
         {"SendAsAttach", 1},
         {"ShowHints", 1},

@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -503,6 +504,8 @@ TEST_F(Downloads, WorkerCountIsCappedAt30)
         TDownloads downloads;
         EXPECT_EQ(downloads.WorkerCount, 8);
         downloads.WorkerCount = c.workerCount;
+        // All items go to one host here: its own limit is lifted, the workers' stays.
+        downloads.ConnectionsPerHost = TDownloads::MaxWorkers;
         std::vector<TDownloadItem*> items;
         for (int i = 0; i < c.items; ++i)
             items.push_back(&AddUrl(downloads, Server().Url("/hold?until=" + std::to_string(c.expected))));
@@ -515,6 +518,63 @@ TEST_F(Downloads, WorkerCountIsCappedAt30)
         TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
         ASSERT_TRUE(RunToEnd(stats));
         EXPECT_EQ(most.Data, std::to_string(c.expected));
+    }
+}
+
+TEST_F(Downloads, OneHostGetsAFewConnectionsWhileOtherHostsRunBesideIt)
+{
+    // The server holds each request until as many are inside it at once as asked for. One host
+    // never gets more than its share of the eight workers; two hosts together get all of them.
+    const struct {
+        std::vector<std::string> hosts;
+        int heldAtOnce;
+    } cases[] = {{{"127.0.0.1"}, 6}, {{"127.0.0.1", "localhost"}, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hosts.size());
+        TDownloads downloads;
+        ASSERT_EQ(downloads.ConnectionsPerHost, 6);
+        std::vector<TDownloadItem*> items;
+        for (int i = 0; i < 12; ++i) {
+            std::string url = Server().Url("/hold?until=" + std::to_string(c.heldAtOnce));
+            url.replace(url.find("127.0.0.1"), 9, c.hosts[i % c.hosts.size()]);
+            items.push_back(&AddUrl(downloads, url));
+        }
+        ASSERT_TRUE(RunToEnd(downloads, 60s));
+        for (TDownloadItem* item : items)
+            EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
+        TDownloads stats;
+        TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
+        ASSERT_TRUE(RunToEnd(stats));
+        EXPECT_EQ(most.Data, std::to_string(c.heldAtOnce));
+    }
+}
+
+TEST_F(Downloads, ConnectionsAreKeptAliveForTheNextItemOfTheirHost)
+{
+    const fs::path root = TestEnvironment::TestDir() / "site";
+    fs::create_directories(root);
+    for (int i = 0; i < 30; ++i)
+        TestEnvironment::WriteFile(root / ("p" + std::to_string(i) + ".gif"), std::string(1000 + i, 'g'));
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "one connection at a time" : "threaded");
+        auto site = single ? LoopbackServer::Site(root.string(), {"--single"}) : LoopbackServer::Site(root.string());
+        ASSERT_TRUE(site.Available());
+        TDownloads downloads;
+        std::vector<TDownloadItem*> items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back(&AddUrl(downloads, site.Url("/p" + std::to_string(i) + ".gif")));
+        ASSERT_TRUE(RunToEnd(downloads, 60s));
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(items[i]->Data.size(), 1000u + i) << items[i]->ErrorText;
+        TDownloads stats;
+        TDownloadItem& answer = AddUrl(stats, site.Url("/__stats"));
+        ASSERT_TRUE(RunToEnd(stats));
+        int connections = 0, mostOpen = 0;
+        std::sscanf(answer.Data.c_str(), "connections %d\nmost-open %d", &connections, &mostOpen);
+        // Thirty pictures over the host's six connections at most (the statistics' own one besides).
+        EXPECT_GE(connections, 2);
+        EXPECT_LE(connections, 6 + 1) << answer.Data;
+        EXPECT_LE(mostOpen, 6 + 1) << answer.Data;
     }
 }
 

@@ -25,6 +25,13 @@ LoopbackServer LoopbackServer::Http()
     return LoopbackServer({SystemPython, ScriptPath("loopback_http_server.py")});
 }
 
+LoopbackServer LoopbackServer::Site(const std::string& root, const std::vector<std::string>& options)
+{
+    std::vector<std::string> command{SystemPython, ScriptPath("loopback_site_server.py"), root};
+    command.insert(command.end(), options.begin(), options.end());
+    return LoopbackServer(command);
+}
+
 LoopbackServer LoopbackServer::Ftp(const std::string& folder)
 {
     return LoopbackServer({SystemPython, ScriptPath("loopback_ftp_server.py"), folder});

@@ -9,6 +9,9 @@ class LoopbackServer {
 public:
     // The HTTP test server (loopback_http_server.py).
     static LoopbackServer Http();
+    // The static server of the files under root (loopback_site_server.py), with its options
+    // ("--single", "--close", "--backlog", "N").
+    static LoopbackServer Site(const std::string& root, const std::vector<std::string>& options = {});
     // The FTP test server serving folder; false from Available() when pyftpdlib is missing.
     static LoopbackServer Ftp(const std::string& folder);
 

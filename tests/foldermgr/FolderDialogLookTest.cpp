@@ -82,6 +82,10 @@ TEST_F(FolderDialogTest, TheDialogAsTheUserSeesIt)
 
 TEST_F(FolderDialogTest, FoldersLoadWhenOpenedAndShowTheirState)
 {
+    // A folder under "About music" once that folder is loaded.
+    static const auto MusicChild = [](std::size_t index) -> FolderNode& {
+        return *Form()->Manager().Root().Children[0]->Children[index];
+    };
     Mkdirs({"About music/Jazz/Bebop", "About music/Opera", "Work", "Pics.files"});
     GuiTestKit::Script script;
     script
@@ -113,19 +117,21 @@ TEST_F(FolderDialogTest, FoldersLoadWhenOpenedAndShowTheirState)
                   EXPECT_TRUE(music.Children[0]->HasChildren);
                   EXPECT_EQ(form.IconOf(musicRow), form.OpenFolderIcon());
               })
-        .Then([] {
-            // A right click selects the folder under the mouse and opens the menu.
-            TfrmNewReport& form = *Form();
-            FolderNode& music = *form.Manager().Root().Children[0];
-            GuiTestKit::RightClickRow(form.treeFolders(), form.PathOf(*music.Children[1]));
-        })
+        .When([] { return GuiTestKit::RowReady(Form()->treeFolders(), Form()->PathOf(MusicChild(1))); },
+              [] {
+                  // A right click selects the folder under the mouse and opens the menu.
+                  GuiTestKit::RightClickRow(Form()->treeFolders(), Form()->PathOf(MusicChild(1)));
+              })
         .When([] { return Form()->PopupMenu().get_visible(); },
               [] {
-                  TfrmNewReport& form = *Form();
                   EXPECT_EQ(FocusedPath(), "About music/Opera");
-                  form.PopupMenu().popdown();
+                  Form()->PopupMenu().popdown();
+              })
+        .When([] { return GuiTestKit::RowReady(Form()->treeFolders(), Form()->PathOf(MusicChild(0))); },
+              [] {
                   // A double click opens and closes a folder.
-                  FolderNode& jazz = *form.Manager().Root().Children[0]->Children[0];
+                  TfrmNewReport& form = *Form();
+                  FolderNode& jazz = MusicChild(0);
                   Gdk::Rectangle cell;
                   form.treeFolders().get_cell_area(form.PathOf(jazz), *form.treeFolders().get_column(0), cell);
                   GdkEvent* event = gdk_event_new(GDK_2BUTTON_PRESS);

@@ -42,9 +42,15 @@ TEST(NoteComposer, PreviousBodyIsCutFromTheSavedNote)
 
 TEST(NoteComposer, PreviousImagesLoadFromTheirAbsolutePlace)
 {
+    // As addresses: the shown page's base is the captured page's, never the disk.
     PreviousNote prev{"/s/", "Travel", "Trip", ""};
     EXPECT_EQ(WithAbsolutePreviousImages(R"(<img SRC="trip.files\a.jpg"><img src="Trip.files/b.png">)", prev),
-              R"(<img src="/s/Travel/Trip.files/a.jpg"><img src="/s/Travel/Trip.files/b.png">)");
+              R"(<img src="file:///s/Travel/Trip.files/a.jpg"><img src="file:///s/Travel/Trip.files/b.png">)");
+    // A title that an address would cut short, in the encoded form notes now hold and the plain one.
+    PreviousNote hash{"/s/", "Travel", "C# tips", ""};
+    EXPECT_EQ(
+        WithAbsolutePreviousImages(R"(<img src="C%23 tips.files/a.gif"><img src="C# tips.files/b.gif">)", hash),
+        R"(<img src="file:///s/Travel/C%23%20tips.files/a.gif"><img src="file:///s/Travel/C%23%20tips.files/b.gif">)");
 }
 
 TEST(NoteComposer, TitleProposal)

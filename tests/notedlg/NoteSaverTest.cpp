@@ -165,9 +165,9 @@ TEST_F(NoteSaverTest, LocalImagesAreCopiedOnlyFromLocalPages)
     auto local = Request("FromDisk", "file://" + TestEnvironment::Root().string() + "/page.html");
     local.pageIsLocal = true;
     ASSERT_TRUE(Save(body, local).success);
-    // The name comes from the address as written: its "%" is not a file-name character.
-    EXPECT_EQ(Read("FromDisk.files/My 20Pic.png"), "PNGDATA");
-    EXPECT_NE(Read("FromDisk.html").find("src=\"FromDisk.files/My 20Pic.png\""), std::string::npos);
+    // The name is the file's own, its escapes undone; the blank stays readable in the reference.
+    EXPECT_EQ(Read("FromDisk.files/My Pic.png"), "PNGDATA");
+    EXPECT_NE(Read("FromDisk.html").find("src=\"FromDisk.files/My Pic.png\""), std::string::npos);
 }
 
 TEST_F(NoteSaverTest, ImageNamesStayInsideTheCompanionFolder)

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -62,6 +63,8 @@ protected:
         m_options.FolderToStore = m_store.string() + "/";
         m_options.AppPath = (TestEnvironment::TestDir() / "app").string() + "/";
         m_options.DefFolder.clear();
+        m_options.UseTemplatesForNotes = false; // notes open as they are, not rendered
+        m_options.ShowSnippetInBrowserWindow = true;
     }
 
     void TearDown() override { m_window.reset(); }
@@ -127,14 +130,42 @@ TEST_F(BrowserWindow, StartsWithTheTreeAndTheStoreListing)
     EXPECT_NE(WebKitDocument(m_window->Browser().View()).BodyInnerText().find("Tips"), std::string::npos);
 }
 
+TEST_F(BrowserWindow, PointingAtALinkShowsItsAddressInTheStatusBar)
+{
+    Open();
+    WebKitDocument listing(m_window->Browser().View());
+    const auto at =
+        listing.EvaluateString("var r = document.querySelector('a').getBoundingClientRect();"
+                               "return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2);");
+    ASSERT_TRUE(at);
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(at->c_str(), "%d %d", &x, &y), 2);
+    int originX = 0, originY = 0;
+    m_window->Browser().Widget().get_window()->get_origin(originX, originY);
+    const auto allocation = m_window->Browser().Widget().get_allocation();
+    if (!m_window->Browser().Widget().get_has_window()) {
+        originX += allocation.get_x();
+        originY += allocation.get_y();
+    }
+    // The real pointer, moved as a user's hand would move it.
+    ASSERT_EQ(TestEnvironment::RunCommand("xdotool mousemove " + std::to_string(originX + x) + " " +
+                                          std::to_string(originY + y))
+                  .status,
+              0);
+    EXPECT_TRUE(GuiTestKit::WaitUntil([&] { return m_window->StatusText() == Quiview::FileUri(m_store / "A") + "/"; }))
+        << m_window->StatusText();
+    TestEnvironment::RunCommand("xdotool mousemove 0 0");
+    EXPECT_TRUE(GuiTestKit::WaitUntil([&] { return m_window->StatusText().empty(); }));
+}
+
 TEST_F(BrowserWindow, ANoteShowsWithoutItsScriptsAWebPageWithThemAndBackReturns)
 {
     ASSERT_TRUE(WebServer().Available());
     Open();
     const NodeId tips = Model().FindNode("A/Tips");
     ASSERT_NE(tips, NotesTree::NoNode);
-    // Every command of the tree that shows a page goes through the browser it was handed.
-    Model().GetBrowser()->Navigate(Model().NodeFile(tips), false);
+    // A click on the note in the tree shows it in the pane, in place of the listing.
+    ASSERT_EQ(Model().Click(tips), NotesTree::TNotesTree::ClickResult::Opened);
     WaitForPage(m_store / "A/Tips.html");
     EXPECT_EQ(PageTitle(), "Tips") << "a note's scripts must not run";
     EXPECT_TRUE(m_window->actPrint.Enabled());
@@ -244,6 +275,22 @@ TEST_F(BrowserWindow, FavoritesDialogAcceptsOnlyAShortcutAndFollowsIt)
     EXPECT_TRUE(shortcutTaken);
     WaitForPage(target);
     EXPECT_EQ(PageTitle(), "Target");
+}
+
+TEST_F(BrowserWindow, SavesThePageAsAWebArchive)
+{
+    Open();
+    m_window->Browser().Navigate((m_store / "A/Tips.html").string());
+    WaitForPage(m_store / "A/Tips.html");
+    const fs::path archive = TestEnvironment::TestDir() / "Tips.mhtml";
+    m_window->SavePage(archive.string());
+    std::string bytes;
+    ASSERT_TRUE(GuiTestKit::WaitUntil([&] {
+        bytes = fs::exists(archive) ? TestEnvironment::ReadFile(archive) : "";
+        return bytes.find("a tip") != std::string::npos;
+    })) << bytes;
+    EXPECT_NE(bytes.find("MIME-Version: 1.0"), std::string::npos);
+    EXPECT_NE(bytes.find("multipart/related"), std::string::npos);
 }
 
 TEST_F(BrowserWindow, PrintsTheNoteToAPdfFile)

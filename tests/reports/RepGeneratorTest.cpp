@@ -419,6 +419,22 @@ TEST_F(RepGeneratorTest, CompanionFolderPathsBecomeAbsolute)
     EXPECT_EQ(lines[1], address + "Trip.files/x.jpg<A NAME=\"1234567890\"></A>");
 }
 
+TEST_F(RepGeneratorTest, CompanionFoldersOfTitlesWithHashAreFoundInBothForms)
+{
+    // Notes name the folder of "C# 100%" encoded now, plain when written before; the report's address
+    // is always the encoded one, or "#" would start a fragment.
+    const fs::path folder = TestEnvironment::Root() / "Hash";
+    const std::string note =
+        WriteNote(folder, "C# 100%", "<IMG src=\"C%23 100%25.files/a.gif\"><IMG src=\"C# 100%.files/b.gif\">");
+    fs::create_directories(folder / "C# 100%.files");
+    TRepGenerator generator;
+    generator.UseFolderReportSettings();
+    ASSERT_TRUE(Init(generator, Template()));
+    const std::string address = UriReference::FileUrlFromPath(folder) + "/C%23 100%25.files/";
+    const std::string text = NoteText(generator, note);
+    EXPECT_NE(text.find("src=\"" + address + "a.gif\"><IMG src=\"" + address + "b.gif\""), std::string::npos) << text;
+}
+
 TEST_F(RepGeneratorTest, PlainValuesAreEscapedNoteTextIsNot)
 {
     TRepGenerator generator;

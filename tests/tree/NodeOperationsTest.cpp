@@ -208,6 +208,16 @@ TEST_F(NodeOperations, MovesNotesWithTheirPicturesAndRewritesTheReferencesWhenTh
     EXPECT_EQ(ReadFile(m_store + "A/Tips-2.files/a.png"), "A");
 }
 
+TEST(CompanionReferences, EveryFormOfANameWithHashIsRewritten)
+{
+    // Plain (older notes), fully encoded, and encoded as a capture writes it ("#" only).
+    std::string html = "<img src=\"C# tips.files/a.png\"><img src=\"C%23%20tips.files/b.png\">"
+                       "<img src=\"C%23 tips.files/c.png\">";
+    EXPECT_EQ(RewriteCompanionReferences(html, "C# tips", "C# tips-1"), 3u);
+    EXPECT_EQ(html, "<img src=\"C# tips-1.files/a.png\"><img src=\"C%23%20tips-1.files/b.png\">"
+                    "<img src=\"C%23 tips-1.files/c.png\">");
+}
+
 TEST_F(NodeOperations, RefusesMovesThatChangeNothingOrCannotBeDone)
 {
     Folder("A/Child/Grand");

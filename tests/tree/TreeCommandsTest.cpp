@@ -463,8 +463,7 @@ TEST_F(Searching, CopiesTheHitsIntoANewResultsFolderThatBecomesTheDefault)
     fs::remove(m_store + folder + "/One.html");
     EXPECT_TRUE(Exists("Work/One.html"));
 
-    // The same search again goes beside it; the default folder is now the results folder, so
-    // this one searches there.
+    // The same search from the same folder again: a new folder beside the first.
     m_options.DefFolder = "Work";
     EXPECT_EQ(m_commands.Search({"word", true, 0}), "Search results for 'word'-1");
 }

@@ -1,7 +1,12 @@
 #include "GuiTestKit.h"
 #include "TreeFixture.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/ModalLoop.h"
+#include "search/SearchDlg.h"
 #include "tree/gtk/TfrmMain.h"
+#include "tree/gtk/TfrmOpenURL.h"
 
+#include <gmock/gmock.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
@@ -196,4 +201,151 @@ TEST_F(TreePanel, MenusShowEveryCommandAndEnableThoseOfTheFocusedNode)
     m_panel->actRefresh.Execute();
     GuiTestKit::Flush();
     EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B", "C"}));
+}
+
+namespace {
+// The host's browser: what the panel's commands asked it to show.
+class RecordingBrowser : public WebBrowser {
+public:
+    void Navigate(const std::string& url, bool newWindow) override { shown.emplace_back(url, newWindow); }
+    HtmlDocument* Document() override { return nullptr; }
+    std::vector<std::pair<std::string, bool>> shown;
+};
+
+template <class T> T* Modal()
+{
+    return dynamic_cast<T*>(Ui::ModalLoop::Innermost());
+}
+} // namespace
+
+TEST_F(TreePanel, OpenSourceURLAsksInItsDialogWhereToShowThePage)
+{
+    Open();
+    RecordingBrowser browser;
+    m_panel->Model().SetBrowser(&browser);
+    m_panel->Model().SetFocused(Node("A/Tips"));
+    // Escape opens in the same window, the default button in a new one, Cancel nothing.
+    GuiTestKit::Script script;
+    script.When([] { return Modal<TfrmOpenURL>() != nullptr; },
+                [] {
+                    EXPECT_EQ(Modal<TfrmOpenURL>()->get_title(), "URL");
+                    EXPECT_EQ(Modal<TfrmOpenURL>()->URLBox().get_text(), "http://u/");
+                    GuiTestKit::SendKey(*Modal<TfrmOpenURL>(), GDK_KEY_Escape);
+                });
+    script.Start();
+    m_panel->actOpenSourceURL.Execute();
+    GuiTestKit::Script second;
+    second.When([] { return Modal<TfrmOpenURL>() != nullptr; },
+                [] { Modal<TfrmOpenURL>()->NewWindowButton()->clicked(); });
+    second.Start();
+    m_panel->actOpenSourceURL.Execute();
+    GuiTestKit::Script third;
+    third.When([] { return Modal<TfrmOpenURL>() != nullptr; },
+               [] { GuiTestKit::FindByLabel(*Modal<TfrmOpenURL>(), "Cancel")->activate(); });
+    third.Start();
+    m_panel->actOpenSourceURL.Execute();
+    EXPECT_FALSE(script.TimedOut() || second.TimedOut() || third.TimedOut());
+    EXPECT_EQ(browser.shown, (std::vector<std::pair<std::string, bool>>{{"http://u/", false}, {"http://u/", true}}));
+    m_panel->Model().SetBrowser(nullptr);
+}
+
+TEST_F(TreePanel, SearchRunsTheDialogThenShowsTheResultsFolder)
+{
+    Note("A/Words.html", "<p>a searched word</p>");
+    Open();
+    m_options.DefFolder = "A";
+    m_options.Save();
+    GuiTestKit::Script script;
+    script.When([] { return Modal<TfrmSearchDlg>() != nullptr; },
+                [] {
+                    auto* dialog = Modal<TfrmSearchDlg>();
+                    dialog->KeywordsBox().get_entry()->set_text("searched");
+                    dialog->PlaceBox().set_active(0);
+                    dialog->response(Ui::mrOk);
+                });
+    script.Start();
+    m_panel->actSearch.Execute();
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B", "Search results for 'searched'"}));
+    const NodeId results = Node("Search results for 'searched'");
+    EXPECT_EQ(m_panel->Model().Focused(), results);
+    GuiTestKit::Flush();
+    EXPECT_EQ(RowLabels(Rows(results)), (Strings{"Words"}));
+    EXPECT_TRUE(Exists("A/Words.html")) << "the hit is copied";
+}
+
+TEST_F(TreePanel, ConfirmSwitchFollowsTheSettingAndPageItemsNeedAPage)
+{
+    Open();
+    m_options.ConfirmAddNote = false;
+    m_panel->ToolsMenu().show();
+    EXPECT_FALSE(m_panel->actShowConfirmDlg.Checked());
+    m_panel->actShowConfirmDlg.Execute();
+    EXPECT_TRUE(m_panel->actShowConfirmDlg.Checked());
+    EXPECT_TRUE(Stored().ConfirmAddNote);
+    m_panel->ToolsMenu().hide();
+
+    // Without a page only "Empty" and "Clipboard" are offered.
+    auto& saveMenu =
+        *dynamic_cast<Gtk::Menu*>(static_cast<Gtk::MenuItem*>(m_panel->MenuBar().get_children().at(1))->get_submenu());
+    saveMenu.show();
+    EXPECT_FALSE(m_panel->actAddSelection.Visible());
+    EXPECT_FALSE(m_panel->actAddPage.Visible());
+    EXPECT_TRUE(m_panel->actAddEmpty.Visible());
+    EXPECT_TRUE(m_panel->actAddClipboard.Visible());
+    saveMenu.hide();
+}
+
+TEST_F(TreePanel, ImportFavoritesTakesTheOnlySourceAndShowsTheNewFolder)
+{
+    const fs::path favorites = m_root / "Favorites";
+    TestEnvironment::WriteFile(favorites / "Debian.url", "[InternetShortcut]\r\nURL=https://www.debian.org/\r\n");
+    ::setenv("VELLUMRY_FAVORITES", favorites.c_str(), 1);
+    Open();
+    MessageBoxScript boxes;
+    m_panel->actImportFavorites.Execute();
+    ::unsetenv("VELLUMRY_FAVORITES");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Your Favorites were successfully imported into \"Favorites\" sub-folder");
+    GuiTestKit::Flush();
+    EXPECT_EQ(RowLabels(Rows(RootNode)), (Strings{"A", "B", "Favorites"}));
+    EXPECT_EQ(RowLabels(Rows(Node("Favorites"))), (Strings{"Debian"}));
+}
+
+TEST_F(TreePanel, PageAndMailItemsHandTheirWorkToTheDesktop)
+{
+    TestEnvironment::WriteFile(m_root / "app/Help/quihelp.html", "<p>help</p>");
+    fs::copy(TestEnvironment::SourceDir() / "data/Templates", m_root / "app/Templates", fs::copy_options::recursive);
+    m_options.FromEmail = "me@example.org";
+    m_options.UseTemplatesForNotes = false;
+    Open();
+    std::vector<std::string> shell;
+    std::vector<Letter> letters;
+    Outside& world = m_panel->Commands().World();
+    world.OpenWithShell = [&](const std::string& target) {
+        shell.push_back(target);
+        return true;
+    };
+    world.SendLetter = [&](const Letter& letter) {
+        letters.push_back(letter);
+        return true;
+    };
+    // "Open" on a folder builds its report behind the real progress window.
+    m_panel->Model().SetFocused(Node("B"));
+    m_panel->actOpenNode.Execute();
+    m_panel->Model().SetFocused(Node("B/Other"));
+    m_panel->actOpenNode.Execute();
+    m_panel->actSend.Execute();
+    for (Ui::Action* action : {&m_panel->actHelpIndex, &m_panel->actMovie_2, &m_panel->actWebPage, &m_panel->actEmail})
+        action->Execute();
+    ASSERT_EQ(shell.size(), 6u);
+    EXPECT_EQ(fs::path(shell[0]).filename(), "tmprep.html");
+    EXPECT_EQ(shell[1], m_store + "B/Other.html");
+    EXPECT_EQ(shell[2], m_root.string() + "/app/Help/quihelp.html");
+    EXPECT_THAT(shell[3], ::testing::EndsWith("quihelp.html#views"));
+    EXPECT_EQ(shell[4], WebPageAddress);
+    EXPECT_EQ(shell[5], FeedbackAddress);
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(letters[0].Subject, "Other");
+    EXPECT_EQ(letters[0].Attachments, (Strings{m_store + "B/Other.html"}));
 }

@@ -289,6 +289,22 @@ void RightClickRow(Gtk::TreeView& tree, const Gtk::TreePath& path)
     SendButtonEvent(bin->gobj(), GDK_BUTTON_RELEASE, x, y, 3);
 }
 
+bool RowReady(Gtk::TreeView& tree, const Gtk::TreePath& path)
+{
+    if (path.empty() || !tree.get_bin_window())
+        return false;
+    Gdk::Rectangle cell;
+    tree.get_cell_area(path, *tree.get_column(0), cell);
+    if (cell.get_height() <= 0)
+        return false;
+    Gtk::TreePath hit;
+    Gtk::TreeViewColumn* column = nullptr;
+    int cellX = 0, cellY = 0;
+    return tree.get_path_at_pos(cell.get_x() + 2 + cell.get_width() / 2, cell.get_y() + cell.get_height() / 2, hit,
+                                column, cellX, cellY) &&
+           hit == path;
+}
+
 std::vector<Gtk::Widget*> Descendants(Gtk::Widget& root)
 {
     std::vector<Gtk::Widget*> out;

@@ -66,6 +66,9 @@ void SendKey(Gtk::Widget& widget, guint keyval, guint modifiers = 0);
 void SendClick(Gtk::Widget& widget, double x, double y, guint button = 1);
 // A right click on the row of the tree at path.
 void RightClickRow(Gtk::TreeView& tree, const Gtk::TreePath& path);
+// Whether the row is laid out where a click would hit it (rows just expanded get their place only
+// when the tree is next drawn).
+bool RowReady(Gtk::TreeView& tree, const Gtk::TreePath& path);
 
 // The first widget below root (root included) of type T for which match holds.
 template <class T> T* Find(Gtk::Widget& root, const std::function<bool(T&)>& match = {});

@@ -22,12 +22,21 @@ TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanion)
 {
     const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
     const std::string companion = LoadedLibraries(VELLUMRY_COMPANION_PROGRAM);
+    // Only the clipboard needs GTK: it has a companion of its own, so saving a page loads none.
+    const std::string clipboard = LoadedLibraries(
+        (std::filesystem::path(VELLUMRY_COMPANION_PROGRAM).parent_path() / "vellumry-add-clipboard").string());
     ASSERT_NE(lean.find("libc.so"), std::string::npos) << lean;
-    for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so", "libcurl.so", "libgmime-3.0.so"}) {
+    for (const char* library : {"libcurl.so", "libgmime-3.0.so"}) {
         EXPECT_EQ(lean.find(library), std::string::npos) << library;
         EXPECT_NE(companion.find(library), std::string::npos) << library;
     }
+    for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so"}) {
+        EXPECT_EQ(lean.find(library), std::string::npos) << library;
+        EXPECT_EQ(companion.find(library), std::string::npos) << library;
+        EXPECT_NE(clipboard.find(library), std::string::npos) << library;
+    }
     EXPECT_EQ(lean.find("libwebkit2gtk"), std::string::npos);
+    EXPECT_EQ(companion.find("libwebkit2gtk"), std::string::npos);
 }
 
 TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)

@@ -257,6 +257,11 @@ void TfrmMain::WireCommands()
         return true;
     };
     world.ShowAbout = [this] { Ui::ShowAbout(Owner()); };
+    // The questions of the commands belong to the window the panel is in.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        Gtk::Window* owner = Owner();
+        m_commands->SetOwnerWindow(owner ? owner->gobj() : nullptr);
+    });
 }
 
 void TfrmMain::AfterCapture(bool saved)

@@ -1,0 +1,512 @@
+#include "capture/note/NoteResources.h"
+
+#include "capture/download/Downloads.h"
+#include "core/DebugM.h"
+#include "core/NoteStore.h"
+#include "core/ReportUtils.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileIo.h"
+#include "platform/TextUtil.h"
+#include "platform/htmldoc/CssReferences.h"
+#include "platform/htmldoc/HtmlTagRewriter.h"
+#include "platform/htmldoc/UriReference.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+using HtmlTagRewriter::Tag;
+
+namespace {
+
+// The widest page a saved picture is chosen for: twice a common page width, as on a dense screen.
+constexpr int PageWidth = 1280;
+// Rounds of style sheets importing style sheets, and addresses stored per page, at most.
+constexpr int MaxImportDepth = 8;
+constexpr std::size_t MaxEntries = 5000;
+
+bool IsBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n\f") == std::string::npos;
+}
+
+// Addresses whose bytes can be fetched into the companion folder.
+bool Storable(const std::string& url)
+{
+    for (const char* scheme : {"http:", "https:", "ftp:", "file:"})
+        if (strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0)
+            return true;
+    return false;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The file name an address is stored under, split into stem and extension (no point).
+std::pair<std::string, std::string> LocalNameParts(const std::string& address)
+{
+    std::string path = ReportUtils::ParseURL(address).Path;
+    // The query is no part of the name ("style.css?v=2" is style.css).
+    path = path.substr(0, path.find_first_of("?#"));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string name = ReportUtils::MakeValidFileName(PercentDecoded(path.substr(path.find_last_of('/') + 1)));
+    std::string ext;
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && name.size() - dot > 2) {
+        ext = name.substr(dot + 1);
+        name.erase(dot);
+    }
+    // Names that would leave the companion folder or name nothing get a plain one.
+    const auto unusable = [](const std::string& n) {
+        return n.empty() || n.find_first_not_of('.') == std::string::npos || n.find('/') != std::string::npos;
+    };
+    if (unusable(name))
+        name = "image";
+    if (ext.find('/') != std::string::npos)
+        ext.clear();
+    return {name, ext};
+}
+
+bool NonEmptyFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+bool IsPictureObject(const Tag& tag, const std::string& address)
+{
+    if (strncasecmp(tag.Value("type").c_str(), "image/", 6) == 0)
+        return true;
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    const std::string ext = TextUtil::AsciiLower(path.substr(dot + 1));
+    for (const char* known : {"png", "jpg", "jpeg", "gif", "svg", "webp", "bmp", "ico", "avif"})
+        if (ext == known)
+            return true;
+    return false;
+}
+
+struct Candidate {
+    std::string url;
+    double width = 0;   // from a "w" descriptor
+    double density = 1; // from an "x" descriptor
+};
+
+// The candidates of a srcset as a browser splits them: an address up to white space (a trailing
+// comma ends it), then descriptors up to the next comma.
+std::vector<Candidate> ParseSrcset(const std::string& srcset)
+{
+    std::vector<Candidate> candidates;
+    std::size_t i = 0;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    while (i < srcset.size()) {
+        while (i < srcset.size() && (space(srcset[i]) || srcset[i] == ','))
+            ++i;
+        if (i >= srcset.size())
+            break;
+        const std::size_t start = i;
+        while (i < srcset.size() && !space(srcset[i]))
+            ++i;
+        Candidate c{srcset.substr(start, i - start)};
+        bool descriptors = true;
+        while (!c.url.empty() && c.url.back() == ',') {
+            c.url.pop_back();
+            descriptors = false;
+        }
+        if (descriptors) {
+            const std::size_t end = std::min(srcset.find(',', i), srcset.size());
+            std::string text = srcset.substr(i, end - i);
+            i = end;
+            for (std::size_t p = 0; p < text.size();) {
+                while (p < text.size() && space(text[p]))
+                    ++p;
+                const std::size_t from = p;
+                while (p < text.size() && !space(text[p]))
+                    ++p;
+                const std::string d = text.substr(from, p - from);
+                if (d.size() < 2)
+                    continue;
+                const double value = std::atof(d.c_str());
+                if ((d.back() == 'w' || d.back() == 'W') && value > 0)
+                    c.width = value;
+                else if ((d.back() == 'x' || d.back() == 'X') && value > 0)
+                    c.density = value;
+            }
+        }
+        if (!c.url.empty())
+            candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+} // namespace
+
+NoteResources::NoteResources(const NoteSaveRequest& request, std::string folderPath, std::string title,
+                             NoteSaveProgress& progress, int workerCount)
+    : m_request(request), m_folderPath(std::move(folderPath)), m_title(std::move(title)), m_progress(progress),
+      m_workerCount(workerCount)
+{
+    m_base = request.resolveBase.empty() ? request.baseUrl : request.resolveBase;
+    m_page = request.baseUrl.substr(0, request.baseUrl.find('#'));
+    m_companion = fs::path(m_folderPath) / NoteStore::CompanionName(m_title);
+}
+
+std::string NoteResources::BestCandidate(const std::string& srcset, int maxWidth)
+{
+    const auto candidates = ParseSrcset(srcset);
+    if (candidates.empty())
+        return {};
+    const bool byWidth = std::any_of(candidates.begin(), candidates.end(), [](const auto& c) { return c.width > 0; });
+    const auto key = [&](const Candidate& c) { return byWidth ? c.width : c.density; };
+    const double limit = byWidth ? maxWidth : 2.0;
+    const Candidate* best = nullptr;
+    const Candidate* smallest = nullptr;
+    for (const auto& c : candidates) {
+        if (byWidth && c.width <= 0)
+            continue;
+        if (!smallest || key(c) < key(*smallest))
+            smallest = &c;
+        if (key(c) <= limit && (!best || key(c) > key(*best)))
+            best = &c;
+    }
+    return best ? best->url : smallest ? smallest->url : candidates.front().url;
+}
+
+void NoteResources::MakeCompanion()
+{
+    std::error_code ec;
+    if (!m_madeCompanion && !fs::is_directory(m_companion, ec))
+        m_madeCompanion = fs::create_directories(m_companion, ec);
+}
+
+NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
+{
+    if (auto found = m_entries.find(url); found != m_entries.end())
+        return &found->second;
+    if (m_entries.size() >= MaxEntries)
+        return nullptr;
+    Entry entry;
+    entry.kind = kind;
+    entry.url = url;
+    try {
+        auto [stem, ext] = LocalNameParts(url);
+        if (kind == Kind::Stylesheet)
+            ext = "css";
+        const std::string suffix = ext.empty() ? "" : "." + ext;
+        std::string name = stem + suffix;
+        // A name already promised to another address is not shared, or one file would stand for two.
+        const auto promised = m_reserved.find(name);
+        const bool reuse = promised != m_reserved.end() ? promised->second == url : NonEmptyFile(m_companion / name);
+        if (!reuse) {
+            for (int n = 1; fs::exists(m_companion / name) || m_reserved.count(name); ++n)
+                name = stem + "-" + std::to_string(n) + suffix;
+            entry.fetch = true;
+        }
+        m_reserved[name] = url;
+        if (!NoteStore::StaysInside(m_companion / name, m_companion))
+            throw std::runtime_error("name outside the companion folder");
+        entry.name = name;
+        entry.file = m_companion / name;
+        // A file kept from an earlier save is used as it is.
+        entry.stored = entry.scanned = reuse;
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
+        m_errors = true;
+        entry.name.clear();
+    }
+    return &m_entries.emplace(url, std::move(entry)).first->second;
+}
+
+void NoteResources::Fetch()
+{
+    std::error_code ec;
+    for (int round = 0; round <= MaxImportDepth && !m_progress.Cancelled(); ++round) {
+        std::vector<Entry*> todo;
+        for (auto& [url, e] : m_entries)
+            if (e.fetch && !e.name.empty()) {
+                e.fetch = false;
+                todo.push_back(&e);
+            }
+        if (todo.empty())
+            break;
+        TDownloads downloads;
+        downloads.WorkerCount = m_workerCount;
+        std::vector<std::pair<TDownloadItem*, Entry*>> fetching;
+        for (Entry* e : todo) {
+            const auto parts = ReportUtils::ParseURL(e->url);
+            if (strcasecmp(parts.Protocol.c_str(), "file") == 0) {
+                // Local pages may bring their files from the disk; nothing else may read local files.
+                const std::string source = PercentDecoded(parts.Path);
+                if (m_request.pageIsLocal && fs::is_regular_file(source, ec)) {
+                    MakeCompanion();
+                    if (e->kind == Kind::Stylesheet) {
+                        try {
+                            e->css = FileIo::ReadWholeFile(source, std::size_t(64) << 20);
+                            e->stored = true;
+                            continue;
+                        } catch (...) {
+                        }
+                    } else if (fs::copy_file(source, e->file, fs::copy_options::overwrite_existing, ec)) {
+                        e->stored = true;
+                        continue;
+                    }
+                }
+                e->name.clear();
+                continue;
+            }
+            TDownloadItem& item = downloads.Add();
+            item.URL = e->url;
+            if (e->kind == Kind::Picture) {
+                // Each file goes to the disk as it arrives: large pictures are never held in memory.
+                item.FileName = e->file.string();
+                item.SaveToFile = true;
+            }
+            fetching.emplace_back(&item, e);
+        }
+        if (!fetching.empty()) {
+            MakeCompanion();
+            downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
+        }
+        for (auto& [item, e] : fetching) {
+            const bool done = item->State == TDownloadItem::StateDone;
+            if (e->kind == Kind::Stylesheet && done) {
+                e->css = std::move(item->Data);
+                e->stored = true;
+            } else if (e->kind == Kind::Picture && done && NonEmptyFile(e->file)) {
+                e->stored = true;
+            } else {
+                // An empty file must not be taken for the picture next time.
+                fs::remove(e->file, ec);
+                DebugM::LogMessage("TfrmAddNote.DoSave: link to image is empty!");
+                e->name.clear();
+            }
+        }
+        m_progress.Step();
+        // What the new style sheets import and name is fetched in the next round.
+        for (auto& [url, e] : m_entries)
+            if (e.kind == Kind::Stylesheet && e.stored && !e.scanned) {
+                e.scanned = true;
+                VisitCss(e.css, e.url, Mode::Collect, true);
+            }
+    }
+}
+
+std::string NoteResources::Reference(const std::string& url, bool inCompanion) const
+{
+    const auto found = m_entries.find(url);
+    if (found == m_entries.end() || found->second.name.empty() || !found->second.stored)
+        return url;
+    return inCompanion ? NoteStore::EncodeReference(found->second.name)
+                       : NoteStore::CompanionReference(m_title, found->second.name);
+}
+
+std::optional<std::string> NoteResources::Picture(const std::string& written, Mode mode)
+{
+    if (IsBlank(written))
+        return std::nullopt;
+    const std::string url = UriReference::Resolve(m_base, written);
+    if (!Storable(url))
+        return std::nullopt; // data: pictures and the like are whole already
+    if (!m_request.saveImages)
+        return url;
+    if (mode == Mode::Collect) {
+        m_collected.push_back(url);
+        return std::nullopt;
+    }
+    return Reference(url, false);
+}
+
+std::optional<std::string> NoteResources::Stylesheet(const std::string& written, const std::string& base, Mode mode,
+                                                     bool inCompanion)
+{
+    if (IsBlank(written))
+        return std::nullopt;
+    const std::string url = UriReference::Resolve(base, written);
+    if (!Storable(url) || !m_request.saveImages || !m_request.keepStyles)
+        return url;
+    if (mode == Mode::Collect) {
+        Register(url, Kind::Stylesheet);
+        return std::nullopt;
+    }
+    return Reference(url, inCompanion);
+}
+
+std::optional<std::string> NoteResources::Link(const std::string& written) const
+{
+    if (IsBlank(written) || written.front() == '#')
+        return std::nullopt;
+    const std::string url = UriReference::Resolve(m_base, written);
+    // A fragment of the captured page itself stays in the note.
+    if (const auto hash = url.find('#');
+        hash != std::string::npos && url.compare(0, hash, m_page) == 0 && hash == m_page.size())
+        return url.substr(hash);
+    return url;
+}
+
+std::optional<std::string> NoteResources::Absolute(const std::string& written) const
+{
+    if (IsBlank(written) || UriReference::HasScheme(written))
+        return std::nullopt;
+    return UriReference::Resolve(m_base, written);
+}
+
+std::string NoteResources::VisitCss(const std::string& css, const std::string& base, Mode mode, bool inCompanion)
+{
+    return CssReferences::Rewrite(
+        css, [&](CssReferences::Kind kind, const std::string& written) -> std::optional<std::string> {
+            if (kind == CssReferences::Kind::Import)
+                return Stylesheet(written, base, mode, inCompanion);
+            if (IsBlank(written))
+                return std::nullopt;
+            const std::string url = UriReference::Resolve(base, written);
+            if (!Storable(url))
+                return std::nullopt;
+            if (!m_request.saveImages)
+                return url;
+            if (mode == Mode::Collect) {
+                // The body's pictures are named in their order at the end of the walk; a style
+                // sheet's files as they are met.
+                if (inCompanion)
+                    Register(url, Kind::Picture);
+                else
+                    m_collected.push_back(url);
+                return std::nullopt;
+            }
+            return Reference(url, inCompanion);
+        });
+}
+
+void NoteResources::VisitTag(Tag& tag, Mode mode, bool head)
+{
+    (void)head;
+    const auto change = [&](const char* attribute, const auto& rule) {
+        if (const auto* a = tag.Find(attribute))
+            if (auto value = rule(a->value))
+                tag.Set(attribute, std::move(*value));
+    };
+    const auto picture = [&](const std::string& v) { return Picture(v, mode); };
+    const auto absolute = [&](const std::string& v) { return Absolute(v); };
+    const std::string& name = tag.name;
+
+    if (name == "a" || name == "area") {
+        change("href", [&](const std::string& v) { return Link(v); });
+    } else if (name == "img") {
+        // Lazy pictures keep their address in data attributes until a script shows them.
+        std::string src;
+        bool lazy = false;
+        for (const char* attribute : {"data-src", "data-original", "data-lazy-src"})
+            if (src.empty() && !IsBlank(tag.Value(attribute))) {
+                src = tag.Value(attribute);
+                lazy = true;
+            }
+        if (src.empty())
+            src = tag.Value("src");
+        std::string srcset = tag.Value("data-srcset");
+        if (IsBlank(srcset))
+            srcset = tag.Value("srcset");
+        const std::string best = NoteResources::BestCandidate(srcset, 2 * PageWidth);
+        if (!best.empty())
+            src = best;
+        if (!IsBlank(src)) {
+            const auto value = Picture(src, mode);
+            if (value || lazy || !best.empty())
+                tag.Set("src", value.value_or(src));
+        }
+        if (!best.empty() || lazy)
+            for (const char* attribute : {"srcset", "data-srcset", "data-src", "data-original", "data-lazy-src"})
+                tag.Remove(attribute);
+    } else if (name == "input") {
+        if (strcasecmp(tag.Value("type").c_str(), "image") == 0)
+            change("src", picture);
+    } else if (name == "source") {
+        std::string srcset = tag.Value("data-srcset");
+        if (IsBlank(srcset))
+            srcset = tag.Value("srcset");
+        if (const std::string best = NoteResources::BestCandidate(srcset, 2 * PageWidth); !best.empty()) {
+            const auto value = Picture(best, mode);
+            tag.Set("srcset", value.value_or(best));
+            tag.Remove("data-srcset");
+        }
+        change("src", absolute);
+    } else if (name == "object" || name == "embed") {
+        const char* attribute = name == "object" ? "data" : "src";
+        change(attribute, [&](const std::string& v) {
+            return IsPictureObject(tag, UriReference::Resolve(m_base, v)) ? Picture(v, mode) : Absolute(v);
+        });
+    } else if (name == "video") {
+        change("src", absolute);
+        change("poster", picture);
+    } else if (name == "audio" || name == "track" || name == "iframe" || name == "frame") {
+        change("src", absolute);
+    } else if (name == "form") {
+        change("action", absolute);
+    } else if (name == "link") {
+        const std::string rel = TextUtil::AsciiLower(tag.Value("rel"));
+        if (rel.find("stylesheet") != std::string::npos)
+            change("href", [&](const std::string& v) { return Stylesheet(v, m_base, mode, false); });
+        else
+            change("href", absolute);
+    }
+    change("background", picture);
+    change("style", [&](const std::string& v) -> std::optional<std::string> {
+        std::string css = VisitCss(v, m_base, mode, false);
+        return css == v ? std::nullopt : std::optional<std::string>(std::move(css));
+    });
+}
+
+void NoteResources::Run(std::string& content, std::string& styles)
+{
+    const auto walk = [&](std::string& html, Mode mode, bool head) {
+        std::string out = HtmlTagRewriter::Rewrite(
+            html, [&](Tag& tag) { VisitTag(tag, mode, head); },
+            [&](std::string& css) { css = VisitCss(css, m_base, mode, false); });
+        if (mode == Mode::Apply)
+            html = std::move(out);
+    };
+    try {
+        walk(content, Mode::Collect, false);
+        walk(styles, Mode::Collect, true);
+        // Named from the last to the first, as the pictures of a page have always been.
+        for (auto it = m_collected.rbegin(); it != m_collected.rend(); ++it)
+            Register(*it, Kind::Picture);
+        Fetch();
+        for (auto& [url, e] : m_entries) {
+            if (e.kind != Kind::Stylesheet || !e.stored || !e.scanned || e.css.empty())
+                continue;
+            std::string error;
+            // Like the pictures, a style sheet is put in place without waiting for the disk: the
+            // note itself is the one file whose loss would lose the capture.
+            if (!AtomicFile::Write(e.file.string(), VisitCss(e.css, e.url, Mode::Apply, true), &error,
+                                   AtomicFile::Flush::No)) {
+                DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
+                e.name.clear();
+                m_errors = true;
+            }
+            e.css.clear();
+        }
+        walk(content, Mode::Apply, false);
+        walk(styles, Mode::Apply, true);
+    } catch (...) {
+        DebugM::Log("TfrmAddNote.DoSave.LinksReplacement");
+        m_errors = true;
+    }
+    std::error_code ec;
+    if (m_madeCompanion && fs::is_empty(m_companion, ec))
+        fs::remove(m_companion, ec);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "capture/note/NoteSaver.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HtmlTagRewriter {
+class Tag;
+}
+
+// The addresses of a saved page: links made absolute (a fragment of the page itself stays a
+// fragment), other resources made absolute, and, when images are saved, pictures (img, lazy and
+// responsive ones, posters, object and embed pictures, backgrounds, CSS url()) and the page's style
+// sheets with what they import and name stored in the companion folder and referred to there.
+class NoteResources {
+public:
+    NoteResources(const NoteSaveRequest& request, std::string folderPath, std::string title, NoteSaveProgress& progress,
+                  int workerCount);
+
+    // Rewrites the body and the head's style elements (styles may be empty) in place.
+    void Run(std::string& content, std::string& styles);
+    bool Errors() const { return m_errors; }
+
+    // The srcset candidate a page at most maxWidth pixels wide shows: the widest up to that width
+    // (or the highest density up to 2x), else the smallest. Empty when the list holds none.
+    static std::string BestCandidate(const std::string& srcset, int maxWidth);
+
+private:
+    enum class Kind { Picture, Stylesheet };
+    struct Entry {
+        Kind kind = Kind::Picture;
+        std::string url;
+        std::string name; // in the companion folder; "" when it keeps its address
+        std::filesystem::path file;
+        bool fetch = false;
+        bool stored = false;
+        bool scanned = false;
+        std::string css; // a style sheet's text until it is written
+    };
+    enum class Mode { Collect, Apply };
+
+    void VisitTag(HtmlTagRewriter::Tag& tag, Mode mode, bool head);
+    std::string VisitCss(const std::string& css, const std::string& base, Mode mode, bool inCompanion);
+    // The value an attribute holding a picture's address gets (collecting: the address is noted).
+    std::optional<std::string> Picture(const std::string& written, Mode mode);
+    std::optional<std::string> Stylesheet(const std::string& written, const std::string& base, Mode mode,
+                                          bool inCompanion);
+    std::optional<std::string> Link(const std::string& written) const;
+    std::optional<std::string> Absolute(const std::string& written) const;
+    // Where a stored address is referred to from: the note, or a style sheet in the companion folder.
+    std::string Reference(const std::string& url, bool inCompanion) const;
+
+    Entry* Register(const std::string& url, Kind kind);
+    void Fetch();
+    void MakeCompanion();
+
+    const NoteSaveRequest& m_request;
+    std::string m_folderPath;
+    std::string m_title;
+    NoteSaveProgress& m_progress;
+    int m_workerCount;
+    std::string m_base;
+    std::string m_page; // the page's address without its fragment
+    std::filesystem::path m_companion;
+    bool m_madeCompanion = false;
+    bool m_errors = false;
+    std::vector<std::string> m_collected; // pictures of the body, in document order
+    std::map<std::string, Entry> m_entries;
+    std::map<std::string, std::string> m_reserved; // name -> address
+};

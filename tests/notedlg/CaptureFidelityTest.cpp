@@ -1,0 +1,319 @@
+// vellumry add of a web page, whole: the note keeps every picture and style sheet of the page in its
+// companion folder, refers to them so that they load, and leaves every other address working.
+#include "LoopbackServer.h"
+#include "TestEnvironment.h"
+#include "platform/htmldoc/HtmlTagRewriter.h"
+#include "platform/htmldoc/UriReference.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+using TestEnvironment::RunCommand;
+using TestEnvironment::ShellQuoted;
+
+namespace {
+
+std::string Vellumry()
+{
+    return ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string());
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+class CaptureFidelity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path root = TestEnvironment::TestDir();
+        store = root / "store";
+        site = root / "site";
+        fs::create_directories(root / "home");
+        fs::create_directories(store);
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("VELLUMRY_REGISTRY", (root / "registry.sqlite").c_str(), 1);
+        ASSERT_EQ(Settings("FolderToStore=" + store.string()), 0);
+    }
+
+    int Settings(const std::string& assignment)
+    {
+        return RunCommand(Vellumry() + " settings --set " + ShellQuoted(assignment)).status;
+    }
+
+    void Put(const std::string& path, const std::string& bytes) { TestEnvironment::WriteFile(site / path, bytes); }
+
+    // Adds the page at url as a new note of folder Web; its path.
+    fs::path Add(const std::string& url)
+    {
+        const auto run = RunCommand(Vellumry() + " add --mode 0 --folder Web " + ShellQuoted(url));
+        EXPECT_EQ(run.status, 0) << url;
+        std::string path = run.output;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+            path.pop_back();
+        return path;
+    }
+
+    // Every address the note's tags hold, by tag and attribute ("img src", "a href", ...).
+    static std::multimap<std::string, std::string> References(const std::string& html)
+    {
+        std::multimap<std::string, std::string> refs;
+        HtmlTagRewriter::Rewrite(html, [&](HtmlTagRewriter::Tag& tag) {
+            for (const auto& a : tag.attributes)
+                refs.emplace(tag.name + " " + a.name, a.value);
+        });
+        return refs;
+    }
+
+    // The local file a reference of the note names as a browser reads it, or "" for another address.
+    static fs::path LocalFile(const fs::path& note, const std::string& reference)
+    {
+        const std::string url = UriReference::Resolve(UriReference::FileUrlFromPath(note), reference);
+        if (url.rfind("file://", 0) != 0)
+            return {};
+        return PercentDecoded(url.substr(7, url.find_first_of("?#") - 7));
+    }
+
+    static std::set<std::string> Files(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path store;
+    fs::path site;
+};
+
+} // namespace
+
+TEST_F(CaptureFidelity, PicturesOfATitleWithHashAndPercentLoadFromTheNote)
+{
+    Put("hash.html", "<title>C# tips 100%?</title><p>Tip<img src=\"a.gif\"><img src=\"b c.gif\">");
+    Put("a.gif", "GIF89a-a");
+    Put("b c.gif", "GIF89a-b");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/hash.html"));
+    ASSERT_TRUE(fs::is_regular_file(note)) << note;
+    const auto refs = References(TestEnvironment::ReadFile(note));
+    ASSERT_EQ(refs.count("img src"), 2u);
+    for (auto [it, end] = refs.equal_range("img src"); it != end; ++it) {
+        // The title's "#", "%" and "?" are escaped; the blank stays readable.
+        EXPECT_EQ(it->second.find('#'), std::string::npos) << it->second;
+        EXPECT_TRUE(fs::is_regular_file(LocalFile(note, it->second))) << it->second;
+    }
+}
+
+TEST_F(CaptureFidelity, ResourcesOutsideImgAreStoredOrMadeAbsolute)
+{
+    Put("pages/media.html",
+        "<title>Media</title>"
+        "<object data=\"fig.png\" type=\"image/png\"></object><object data=\"applet.swf\"></object>"
+        "<embed src=\"chart.svg\"><video src=\"movie.webm\" poster=\"poster.png\"><source src=\"movie.mp4\">"
+        "<track src=\"subs.vtt\"></video><audio src=\"sound.ogg\"></audio>"
+        "<table background=\"bg.gif\"><tr><td style=\"color: red; background: url('../img/tile.png')\">x</td>"
+        "</tr></table><form action=\"search.cgi\"><input type=image src=\"go.png\"></form>");
+    for (const char* picture :
+         {"pages/fig.png", "pages/chart.svg", "pages/poster.png", "pages/bg.gif", "img/tile.png", "pages/go.png"})
+        Put(picture, std::string("picture ") + picture);
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/pages/media.html"));
+    const auto refs = References(TestEnvironment::ReadFile(note));
+
+    // Pictures load from the companion folder.
+    for (const char* attribute : {"object data", "embed src", "video poster", "table background", "input src"}) {
+        ASSERT_EQ(refs.count(attribute), attribute == std::string("object data") ? 2u : 1u) << attribute;
+        const std::string value = refs.find(attribute)->second;
+        EXPECT_TRUE(fs::is_regular_file(LocalFile(note, value))) << attribute << ": " << value;
+    }
+    EXPECT_EQ(Files(note.parent_path() / "Media.files"),
+              (std::set<std::string>{"fig.png", "chart.svg", "poster.png", "bg.gif", "tile.png", "go.png"}));
+    const std::string style = refs.find("td style")->second;
+    EXPECT_NE(style.find("url(\"Media.files/tile.png\")"), std::string::npos) << style;
+    EXPECT_NE(style.find("color: red"), std::string::npos) << style;
+    // Everything else points to the web.
+    for (const auto& [attribute, path] :
+         std::vector<std::pair<std::string, std::string>>{{"video src", "/pages/movie.webm"},
+                                                          {"source src", "/pages/movie.mp4"},
+                                                          {"track src", "/pages/subs.vtt"},
+                                                          {"audio src", "/pages/sound.ogg"},
+                                                          {"form action", "/pages/search.cgi"}})
+        EXPECT_EQ(refs.find(attribute)->second, server.Url(path)) << attribute;
+    EXPECT_EQ(std::prev(refs.equal_range("object data").second)->second, server.Url("/pages/applet.swf"));
+}
+
+TEST_F(CaptureFidelity, FragmentsOfThePageStayAndOnlyAddressValuesChange)
+{
+    Put("doc/anchors.html", "<title>Anchors</title>"
+                            "<a href=\"#intro\">a</a><a href=\"anchors.html#end\">b</a>"
+                            "<a href=\"other.html#x\">c</a><a href=\"other.html\">d</a><a href=\"\">e</a>"
+                            "<img src=\"pic.gif\" alt=\"pic.gif\" title=\"pic.gif\"><p>pic.gif</p>"
+                            "<img src=\"\" alt=\"no picture\">");
+    Put("doc/pic.gif", "GIF89a");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const std::string page = server.Url("/doc/anchors.html");
+    Put("doc/self.html", "<title>Self</title><a href=\"" + server.Url("/doc/self.html") + "#y\">f</a>");
+    const fs::path note = Add(page);
+    const std::string html = TestEnvironment::ReadFile(note);
+    const auto refs = References(html);
+    std::vector<std::string> hrefs;
+    for (auto [it, end] = refs.equal_range("a href"); it != end; ++it)
+        hrefs.push_back(it->second);
+    EXPECT_EQ(hrefs, (std::vector<std::string>{"#intro", "#end", server.Url("/doc/other.html#x"),
+                                               server.Url("/doc/other.html"), ""}));
+    // Only the src holds the picture's address now; the texts that equal it stay.
+    EXPECT_EQ(refs.find("img alt")->second, "pic.gif");
+    EXPECT_EQ(refs.find("img title")->second, "pic.gif");
+    EXPECT_NE(html.find("<p>pic.gif</p>"), std::string::npos);
+    EXPECT_EQ(refs.find("img src")->second, "Anchors.files/pic.gif");
+
+    // The page's own full address with a fragment is a fragment of the note too.
+    const auto self = References(TestEnvironment::ReadFile(Add(server.Url("/doc/self.html"))));
+    EXPECT_EQ(self.find("a href")->second, "#y");
+}
+
+TEST_F(CaptureFidelity, LazyAndResponsivePicturesStoreTheRealOne)
+{
+    const std::string pixel = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+    Put("lazy.html", "<title>Lazy</title>"
+                     "<img src=\"" +
+                         pixel +
+                         "\" data-src=\"real.jpg\" alt=lazy>"
+                         "<img src=\"small.jpg\" srcset=\"small.jpg 300w, big.jpg 2000w, huge.jpg 4000w\" alt=w>"
+                         "<img src=\"one.jpg\" srcset=\"one.jpg, two.jpg 2x, three.jpg 3x\" alt=x>"
+                         "<picture><source srcset=\"wide.webp 1600w, narrow.webp 400w\" type=\"image/webp\">"
+                         "<img src=\"fallback.jpg\" alt=p></picture>"
+                         "<img src=\"" +
+                         pixel + "\" alt=inline><svg width=\"4\" height=\"4\"><rect/></svg>");
+    for (const char* name : {"real.jpg", "small.jpg", "big.jpg", "huge.jpg", "one.jpg", "two.jpg", "three.jpg",
+                             "wide.webp", "narrow.webp", "fallback.jpg"})
+        Put(name, std::string("bytes of ") + name);
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/lazy.html"));
+    const std::string html = TestEnvironment::ReadFile(note);
+    const auto refs = References(html);
+    std::vector<std::string> sources;
+    for (auto [it, end] = refs.equal_range("img src"); it != end; ++it)
+        sources.push_back(it->second);
+    EXPECT_EQ(sources, (std::vector<std::string>{"Lazy.files/real.jpg", "Lazy.files/big.jpg", "Lazy.files/two.jpg",
+                                                 "Lazy.files/fallback.jpg", pixel}));
+    EXPECT_EQ(refs.find("source srcset")->second, "Lazy.files/wide.webp");
+    EXPECT_EQ(refs.count("img srcset") + refs.count("img data-src"), 0u);
+    EXPECT_NE(html.find("<svg width=\"4\" height=\"4\"><rect></rect></svg>"), std::string::npos) << html;
+    EXPECT_EQ(Files(note.parent_path() / "Lazy.files"),
+              (std::set<std::string>{"real.jpg", "big.jpg", "two.jpg", "wide.webp", "fallback.jpg"}));
+}
+
+TEST_F(CaptureFidelity, StyleSheetsWithTheirImportsAndPicturesStayInTheCompanionFolder)
+{
+    Put("site/styled.html", "<html><head><title>Styled</title>"
+                            "<link rel=\"stylesheet\" href=\"css/main.css\">"
+                            "<link rel=\"alternate stylesheet\" href=\"css/other.css\">"
+                            "<style>@import url(\"css/extra.css\"); body { background: url(img/bg.png) }</style>"
+                            "<script src=\"app.js\"></script>"
+                            "</head><body><h1 class=x>Styled</h1><script>var x = 1;</script></body></html>");
+    Put("site/css/main.css", "@import \"base.css\";\n.x { background: url(../img/x.png) }\n"
+                             "@font-face { font-family: F; src: url('../fonts/f.woff2') format('woff2') }");
+    Put("site/css/base.css", "h1 { color: red } /* url(never.png) */");
+    Put("site/css/extra.css", "@import url(main.css);\np { color: blue }");
+    Put("site/css/other.css", "p { color: green }");
+    Put("site/img/bg.png", "bg");
+    Put("site/img/x.png", "x");
+    Put("site/fonts/f.woff2", "font");
+    Put("site/app.js", "alert(1)");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/site/styled.html"));
+    const fs::path companion = note.parent_path() / "Styled.files";
+    EXPECT_EQ(Files(companion),
+              (std::set<std::string>{"main.css", "base.css", "extra.css", "bg.png", "x.png", "f.woff2"}));
+    const std::string html = TestEnvironment::ReadFile(note);
+    const std::string head = html.substr(0, html.find("</HEAD>"));
+    EXPECT_NE(head.find("<link rel=\"stylesheet\" href=\"Styled.files/main.css\">"), std::string::npos) << head;
+    EXPECT_NE(head.find("@import url(\"Styled.files/extra.css\"); body { background: url(\"Styled.files/bg.png\") }"),
+              std::string::npos)
+        << head;
+    EXPECT_EQ(html.find("app.js"), std::string::npos);
+    EXPECT_EQ(html.find("var x"), std::string::npos);
+    // Inside the folder the sheets name each other and their files by their names there.
+    EXPECT_EQ(TestEnvironment::ReadFile(companion / "main.css"),
+              "@import url(\"base.css\");\n.x { background: url(\"x.png\") }\n"
+              "@font-face { font-family: F; src: url(\"f.woff2\") format('woff2') }");
+    EXPECT_EQ(TestEnvironment::ReadFile(companion / "extra.css"), "@import url(\"main.css\");\np { color: blue }");
+    EXPECT_EQ(TestEnvironment::ReadFile(companion / "base.css"), "h1 { color: red } /* url(never.png) */");
+
+    // Switched off, the note has no style sheet of the page.
+    ASSERT_EQ(Settings("KeepPageStyles=0"), 0);
+    const fs::path plain = Add(server.Url("/site/styled.html"));
+    const std::string plainHtml = TestEnvironment::ReadFile(plain);
+    EXPECT_EQ(plainHtml.find("stylesheet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(plain.parent_path() / (plain.stem().string() + ".files")));
+}
+
+TEST_F(CaptureFidelity, RealPagesKeepTheirPicturesStylesAndTextAndAreFetchedOnce)
+{
+    const fs::path data = TestEnvironment::SourceDir() / "tests/data/capture";
+    auto server = LoopbackServer::Site(data.string(), {"--single"});
+    ASSERT_TRUE(server.Available());
+    const struct {
+        const char* path;
+        std::set<std::string> files;
+        const char* text;
+    } cases[] = {
+        {"/valgrind/quick-start.html",
+         {"vg_basic.css", "home.png", "next.png", "prev.png", "up.png"},
+         "The Valgrind Quick Start Guide"},
+        {"/cmake/command/break.html",
+         {"pygments.css", "cmake.css", "default.css", "classic.css", "basic.css", "file.png", "cmake-logo-16.png"},
+         "Break from an enclosing foreach or while loop."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path note = Add(server.Url(c.path));
+        const std::string html = TestEnvironment::ReadFile(note);
+        EXPECT_NE(html.find(c.text), std::string::npos);
+        const fs::path companion = note.parent_path() / (note.stem().string() + ".files");
+        EXPECT_EQ(Files(companion), c.files);
+        // Byte for byte what the server has.
+        for (const auto& entry : fs::recursive_directory_iterator(data))
+            if (entry.path().extension() == ".png" && c.files.count(entry.path().filename().string())) {
+                EXPECT_EQ(TestEnvironment::ReadFile(companion / entry.path().filename()),
+                          TestEnvironment::ReadFile(entry.path()))
+                    << entry.path();
+            }
+        for (const auto& [attribute, value] : References(html)) {
+            if (attribute == "img src" || attribute == "link href") {
+                EXPECT_TRUE(fs::is_regular_file(LocalFile(note, value))) << value;
+            }
+        }
+    }
+    const auto log = RunCommand("python3 -c 'import sys, urllib.request; "
+                                "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
+                                ShellQuoted(server.Url("/__log")));
+    for (const auto& c : cases) {
+        std::size_t count = 0;
+        for (std::size_t p = log.output.find(std::string(c.path) + "\n"); p != std::string::npos;
+             p = log.output.find(std::string(c.path) + "\n", p + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << c.path << " was fetched more than once:\n" << log.output;
+    }
+}
