@@ -11,6 +11,7 @@
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/MySplshWnd.h"
 #include "platform/ui/Ui.h"
+#include "reports/wizard/gtk/ReportWizardDialog.h"
 #include "search/SearchDlg.h"
 #include "tree/FavoritesImport.h"
 #include "tree/gtk/TfrmOpenURL.h"
@@ -257,6 +258,18 @@ void TfrmMain::WireCommands()
         return true;
     };
     world.ShowAbout = [this] { Ui::ShowAbout(Owner()); };
+    // A host with a browser of its own (quiview) shows the finished report there: the wizard runs in
+    // this process with that browser, which the automation object has no way to carry.
+    world.ShowReporter = [this, object = world.ShowReporter](const std::string& folder, const std::string& title) {
+        NotesTree::WebBrowser* browser = m_model.GetBrowser();
+        if (!browser)
+            return object && object(folder, title);
+        ZelnotesReporterValues values;
+        values.Folder = Utf::ToUtf16(folder);
+        values.Title = Utf::ToUtf16(title);
+        ShowReportWizard(values, browser, Owner());
+        return values.Success;
+    };
     // The questions of the commands belong to the window the panel is in.
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
         Gtk::Window* owner = Owner();
