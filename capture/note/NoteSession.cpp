@@ -180,19 +180,12 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std
         session.SetPageStyles(pageStyles, keepStyles);
         session.UpdateNoteOptions();
         const std::string content = session.FirstContent();
-        std::string shown = session.ShownPage(content);
-        auto rendered = OfflineDocument::FromString(shown, session.BaseURL(), "utf-8");
+        // Parsed once: the saver reads only the body and the address, which a title proposed from the
+        // body's text leaves as they are (the title is escaped into the head).
+        auto rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
         if (values.NewNote)
             session.ProposeTitle(rendered->BodyInnerText());
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
-        // The proposal goes into the page's title as well; the page is parsed again only when that
-        // changed it. One parsed page at a time: a large page's tree is many times its size.
-        if (std::string again = session.ShownPage(content); again != shown) {
-            shown.clear();
-            shown.shrink_to_fit();
-            rendered.reset();
-            rendered = OfflineDocument::FromString(again, session.BaseURL(), "utf-8");
-        }
         NoteSaveProgress quiet;
         const NoteSaveResult result = session.Save(*rendered, title, Utf::ToUtf8(values.Comments), false, true, quiet);
         if (!result.success) {
