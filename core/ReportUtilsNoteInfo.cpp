@@ -400,6 +400,14 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text.append(line).append("\r\n");
+    return text;
+}
+
 std::string WideStringToURF8(std::u16string_view text)
 {
     try {

@@ -2,6 +2,7 @@
 
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
+#include "core/ReportUtilsNoteInfo.h"
 #include "platform/Registry.h"
 #include "platform/ui/HistoryList.h"
 
@@ -14,32 +15,6 @@ constexpr const char* PlaceValue = "SearchDlg.SearchPlaceMode";
 constexpr const char* LogicValue = "SearchDlg.SearchLogic";
 constexpr const char* SearchIEValue = "SearchDlg.SearchIE";
 constexpr const char* SearchVellumryValue = "SearchDlg.SearchVellumry";
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r')
-            ++pos;
-        if (pos < text.size() && text[pos] == '\n')
-            ++pos;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 // Reads one value, writing the default when it is missing; a value of another type keeps the default.
 template <class T, class Read, class Write>
@@ -97,9 +72,9 @@ void TSearchDlgSettings::Load()
         TRegistry reg;
         if (!reg.OpenKey(TOptions::RegistryKey, true))
             return;
-        std::string keywords = JoinLines(Keywords);
+        std::string keywords = ReportUtils::JoinLines(Keywords);
         LoadValue(reg, KeywordsValue, keywords, &TRegistry::ReadString, &TRegistry::WriteString);
-        Keywords = SplitLines(keywords);
+        Keywords = ReportUtils::SplitLines(keywords);
         LoadValue(reg, IgnoreCaseValue, IgnoreCase, &TRegistry::ReadBool, &TRegistry::WriteBool);
         LoadValue(reg, MaxResultsValue, MaxResultsIndex, &TRegistry::ReadInteger, &TRegistry::WriteInteger);
         LoadValue(reg, PlaceValue, SearchPlaceMode, &TRegistry::ReadInteger, &TRegistry::WriteInteger);
@@ -122,7 +97,7 @@ void TSearchDlgSettings::Save(const std::vector<std::string>& earlier, const std
         TRegistry reg;
         if (!reg.OpenKey(TOptions::RegistryKey, true))
             return;
-        reg.WriteString(KeywordsValue, JoinLines(Keywords));
+        reg.WriteString(KeywordsValue, ReportUtils::JoinLines(Keywords));
         reg.WriteBool(IgnoreCaseValue, IgnoreCase);
         reg.WriteBool(SearchIEValue, SearchIE);
         reg.WriteInteger(MaxResultsValue, MaxResultsIndex);

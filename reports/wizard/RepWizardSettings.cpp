@@ -2,36 +2,11 @@
 
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
+#include "core/ReportUtilsNoteInfo.h"
 #include "platform/Registry.h"
 #include "reports/wizard/RepWizardTexts.h"
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r')
-            ++pos;
-        if (pos < text.size() && text[pos] == '\n')
-            ++pos;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 class Values {
 public:
@@ -75,10 +50,10 @@ public:
     }
     void Lines(const char* name, std::vector<std::string>& value)
     {
-        std::string text = JoinLines(value);
+        std::string text = ReportUtils::JoinLines(value);
         String(name, text);
         value.clear();
-        for (auto& line : SplitLines(text))
+        for (auto& line : ReportUtils::SplitLines(text))
             if (!line.empty())
                 value.push_back(std::move(line));
     }
@@ -158,9 +133,9 @@ void TRepWizardSettings::Save() const
         reg.WriteString("DefAuthorURL", DefAuthorURL);
         reg.WriteString("DefOrganization", DefOrganization);
         reg.WriteString("RepDefTemplate", DefTemplate);
-        reg.WriteString("MRUTitles", JoinLines(MRUTitles));
-        reg.WriteString("MRUKeywords", JoinLines(MRUKeywords));
-        reg.WriteString("MRUComments", JoinLines(MRUComments));
+        reg.WriteString("MRUTitles", ReportUtils::JoinLines(MRUTitles));
+        reg.WriteString("MRUKeywords", ReportUtils::JoinLines(MRUKeywords));
+        reg.WriteString("MRUComments", ReportUtils::JoinLines(MRUComments));
         reg.WriteString("DefKeywords", DefKeywords);
         reg.WriteString("DefComments", DefComments);
     } catch (...) {

@@ -20,6 +20,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+using GuiTestKit::WindowNamed;
+using GuiTestKit::Xdotool;
 
 // A program started with its output and its diagnostics going to files, so it never blocks on a
 // full pipe.
@@ -70,25 +72,6 @@ private:
     bool m_done = false;
     fs::path m_output;
 };
-
-// Runs xdotool; its standard output, trimmed.
-std::string Xdotool(const std::string& args)
-{
-    std::string output = TestEnvironment::RunCommand("timeout 20 xdotool " + args + " 2>/dev/null").output;
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
-        output.pop_back();
-    return output;
-}
-
-// The window with exactly this title, once it is shown, given the keyboard.
-std::string WindowNamed(const std::string& title)
-{
-    const std::string id = Xdotool("search --sync --onlyvisible --name '^" + title + "$'");
-    const std::string first = id.substr(0, id.find('\n'));
-    if (!first.empty())
-        Xdotool("windowfocus --sync " + first);
-    return first;
-}
 
 class DialogsAcrossProcesses : public ::testing::Test {
 protected:

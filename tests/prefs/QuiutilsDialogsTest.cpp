@@ -16,24 +16,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Xdotool(const std::string& args)
-{
-    std::string output = TestEnvironment::RunCommand("timeout 20 xdotool " + args + " 2>/dev/null").output;
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
-        output.pop_back();
-    return output;
-}
-
-// Waits for the window with exactly this title and gives it the keyboard; its id, empty when none came.
-std::string WindowNamed(const std::string& title)
-{
-    const std::string id = Xdotool("search --sync --onlyvisible --name '^" + title + "$'");
-    const std::string first = id.substr(0, id.find('\n'));
-    if (!first.empty())
-        Xdotool("windowfocus --sync " + first);
-    return first;
-}
+using GuiTestKit::WindowNamed;
+using GuiTestKit::Xdotool;
 
 class QuiutilsDialogsTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -231,6 +232,29 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
         Ui::ProcessMessages(2);
     }
     return true;
+}
+
+std::string Xdotool(const std::string& args)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(("timeout 20 xdotool " + args + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
+    return output;
+}
+
+std::string WindowNamed(const std::string& title)
+{
+    const std::string id = Xdotool("search --sync --onlyvisible --name '^" + title + "$'");
+    const std::string first = id.substr(0, id.find('\n'));
+    if (!first.empty())
+        Xdotool("windowfocus --sync " + first);
+    return first;
 }
 
 void Flush()

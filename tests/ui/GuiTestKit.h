@@ -60,6 +60,12 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
 // Lets pending events (drawing, idle work) run.
 void Flush();
 
+// Runs xdotool with args (on the display of this process, at most 20 s); its output, trimmed.
+std::string Xdotool(const std::string& args);
+// Waits for the shown window with exactly this title and gives it the keyboard; its id, or empty
+// when none came. For windows of other processes.
+std::string WindowNamed(const std::string& title);
+
 // A key press and release as the keyboard would send them to the widget's window.
 void SendKey(Gtk::Widget& widget, guint keyval, guint modifiers = 0);
 // A mouse button press (and release) at x, y of the widget's own window.
