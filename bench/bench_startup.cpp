@@ -1,5 +1,5 @@
 // Start-up of the command line: `vellumry tree` on an empty store against `ls` of the same folder,
-// each started as a new process with its output thrown away. Usage: bench_startup [RUNS]
+// each started as a new process with its output thrown away. Usage: bench_startup [RUNS] [VELLUMRY]
 #include "BenchSupport.h"
 
 #include <fcntl.h>
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         ::setenv(name, (root / "home" / name).c_str(), 1);
     ::setenv("VELLUMRY_REGISTRY", (root / "registry.sqlite").c_str(), 1);
-    const std::string vellumry = VELLUMRY_PROGRAM;
+    const std::string vellumry = argc > 2 ? argv[2] : VELLUMRY_PROGRAM;
     if (Spawn({vellumry, "settings", "--set", "FolderToStore=" + store.string() + "/"}) != 0) {
         std::fprintf(stderr, "bench_startup: cannot set the store folder with %s\n", vellumry.c_str());
         return 2;
