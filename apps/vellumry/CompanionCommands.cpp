@@ -6,11 +6,12 @@
 // here, run there.
 namespace {
 const CommandRegistration add({AddCommand::Name, AddCommand::Usage, AddCommand::Summary,
-                               Command::RunCompanion(VELLUMRY_COMPANION, AddCommand::Name)});
+                               Command::RunCompanion(VELLUMRY_COMPANION, AddCommand::Name), true});
 
 const bool toolsListed = [] {
     for (const ToolCommands::Description& tool : ToolCommands::All)
-        Command::Register({tool.name, tool.usage, tool.summary, Command::RunCompanion(VELLUMRY_TOOLS, tool.name)});
+        Command::Register(
+            {tool.name, tool.usage, tool.summary, Command::RunCompanion(VELLUMRY_TOOLS, tool.name), true});
     return true;
 }();
 } // namespace
