@@ -1,7 +1,9 @@
 #include "apps/vellumry/CmdAdd.h"
 #include "apps/vellumry/Command.h"
 #include "capture/download/Downloads.h"
+#ifndef VELLUMRY_DROPPED_COMPANION
 #include "capture/dropdata/DropData.h"
+#endif
 #ifdef VELLUMRY_ADD_CLIPBOARD
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "platform/ui/Ui.h"
@@ -91,6 +93,7 @@ std::string Unusable(std::string_view bytes, const std::string& where)
 std::optional<Page> Fetch(const std::string& url, std::string& error)
 {
     TDownloads downloads;
+    downloads.WorkerCount = 1; // one page: the threads of a picture run would only be started and stopped
     TDownloadItem& item = downloads.Add();
     item.URL = url;
     downloads.RunUntilFinished();
@@ -176,6 +179,7 @@ int SaveAndReport(NoteRequest& values, TOptions& options, const std::string& pag
     return Command::Ok;
 }
 
+#ifndef VELLUMRY_DROPPED_COMPANION
 // Dropped or pasted content (kind 80): the drop target's HTML with its address and, for an e-mail
 // message, its subject as the title.
 int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::string>& file,
@@ -215,6 +219,7 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
     values.ShowMode = 0;
     return SaveAndReport(values, options);
 }
+#endif
 
 int Add(const std::vector<std::string>& args)
 {
@@ -280,14 +285,16 @@ int Add(const std::vector<std::string>& args)
     if (!NoteStore(options.FolderToStore).ContainsFolder(values.Folder))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
-#ifdef VELLUMRY_CLIPBOARD_COMPANION
-    // Only the clipboard needs GTK: its companion reads it, so a page capture never loads GTK.
-    if (clipboard)
-        return Command::RunCompanion(VELLUMRY_CLIPBOARD_COMPANION, AddCommand::Name)(args);
-#endif
     values.Comments = Utf::ToValidUtf8(comments);
+#ifdef VELLUMRY_DROPPED_COMPANION
+    // Dropped content needs the mail, rich-text and picture readers, the clipboard GTK: their
+    // companion takes it, so a page capture starts without loading them.
+    if (dropped || clipboard)
+        return Command::RunCompanion(VELLUMRY_DROPPED_COMPANION, AddCommand::Name)(args);
+#else
     if (dropped || clipboard)
         return AddDropped(values, options, dropped, title, url, refTitle, charset);
+#endif
 
     std::string error;
     auto page = Read(source, error);
