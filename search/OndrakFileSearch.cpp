@@ -8,6 +8,7 @@
 #include "search/CaseFold.h"
 #include "search/FileFormats.h"
 #include "search/FileMasks.h"
+#include "search/PagePrefilter.h"
 #include "search/SearchKeywords.h"
 
 #include <glib.h>
@@ -125,6 +126,9 @@ constexpr std::size_t UnknownSize = 65536;
 // A folder's files are tested by several threads when it has at least this many.
 constexpr std::size_t ParallelBatch = 4;
 
+static_assert(FileFormats::Padding >= PagePrefilter::Padding &&
+              FileFormats::Padding >= SearchKeywords::Matcher::Padding);
+
 } // namespace
 
 // The file's bytes and its extracted text for the searching thread and each helper, and the names
@@ -185,6 +189,16 @@ public:
             m_regexMatcher = std::make_unique<SearchKeywords::RegexMatcher>(run.keywords, run.ignoreCase);
         else
             m_matcher = std::make_unique<SearchKeywords::Matcher>(run.keywords, run.ignoreCase);
+        if (m_matcher) {
+            m_prefilter = std::make_unique<PagePrefilter>(m_matcher->Sought(), run.ignoreCase);
+            // A required word absent fails the page, so does every plain word absent; an excluded
+            // word absent only lets the scan end early.
+            for (const auto kind :
+                 {SearchKeywords::Kind::Required, SearchKeywords::Kind::Plain, SearchKeywords::Kind::Excluded})
+                for (std::size_t i = 0; i < run.keywords.size(); ++i)
+                    if (run.keywords[i].kind == kind)
+                        m_prefilterOrder.push_back(i);
+        }
     }
 
     // The file test, in its order; fills rec for an entry that passes.
@@ -286,15 +300,38 @@ private:
             const std::string_view text = page.Text();
             return !text.empty() && m_regexMatcher->Matches(UnicodeText(text));
         }
-        // Slice by slice, until the verdict is known.
+        // Most pages fail on words their bytes cannot hold, and are not stripped at all.
         m_matcher->Begin();
+        if (!Prefilter(bytes))
+            return false;
+        // Slice by slice, until the verdict is known and the text is not empty.
         std::string_view text;
         for (std::size_t slice = FirstHtmlSlice; page.Next(slice); slice = std::min(slice * 2, MaxHtmlSlice)) {
             text = page.Text();
-            if (m_matcher->Feed(text.data(), text.size()))
+            if (m_matcher->Feed(text.data(), text.size()) && !text.empty())
                 break;
         }
         return !text.empty() && m_matcher->Verdict();
+    }
+
+    // Tells the matcher which words the page cannot hold, the words that decide most often first;
+    // false when that fails the page.
+    bool Prefilter(std::string_view page)
+    {
+        bool plainPossible = false;
+        for (const std::size_t i : m_prefilterOrder) {
+            const auto kind = m_run.keywords[i].kind;
+            if (kind == SearchKeywords::Kind::Plain && plainPossible)
+                continue; // one plain word that may be there keeps the page in question
+            if (m_prefilter->MayHold(page, i)) {
+                plainPossible = plainPossible || kind == SearchKeywords::Kind::Plain;
+                continue;
+            }
+            m_matcher->Absent(i);
+            if (m_matcher->Decided())
+                return m_matcher->Verdict();
+        }
+        return true;
     }
 
     // A text as it is, case-folded when asked.
@@ -362,6 +399,8 @@ private:
     Buffer& m_text;
     std::unique_ptr<SearchKeywords::Matcher> m_matcher;
     std::unique_ptr<SearchKeywords::RegexMatcher> m_regexMatcher;
+    std::unique_ptr<PagePrefilter> m_prefilter;
+    std::vector<std::size_t> m_prefilterOrder;
     std::string m_path, m_name, m_id3, m_unicode;
 };
 
