@@ -39,8 +39,19 @@ public:
         const std::size_t needed = size + size / 2 + FileFormats::Padding;
         if (needed > m_capacity) {
             m_capacity = std::max(needed, m_capacity * 2);
-            m_data = std::make_unique<char[]>(m_capacity);
+            m_data = std::make_unique_for_overwrite<char[]>(m_capacity);
         }
+        return m_data.get();
+    }
+    // As Reserve, keeping the first `keep` bytes.
+    char* Grow(std::size_t size, std::size_t keep)
+    {
+        if (size + size / 2 + FileFormats::Padding <= m_capacity)
+            return m_data.get();
+        auto kept = std::move(m_data);
+        m_capacity = 0;
+        Reserve(size);
+        std::memcpy(m_data.get(), kept.get(), keep);
         return m_data.get();
     }
     char* Data() { return m_data.get(); }
@@ -123,6 +134,10 @@ constexpr std::size_t MaxHtmlSlice = 65536;
 // What a file read before its size is known is expected to hold at most (notes rarely hold more).
 constexpr std::size_t UnknownSize = 65536;
 
+// A page is first read this far when its words may well stand near the top: if its text there
+// decides, the rest is never read.
+constexpr std::size_t FirstPart = 8192;
+
 // A folder's files are tested by several threads when it has at least this many.
 constexpr std::size_t ParallelBatch = 4;
 
@@ -198,6 +213,8 @@ public:
                 for (std::size_t i = 0; i < run.keywords.size(); ++i)
                     if (run.keywords[i].kind == kind)
                         m_prefilterOrder.push_back(i);
+            m_firstPartDecides = std::none_of(run.keywords.begin(), run.keywords.end(),
+                                              [](const auto& k) { return k.kind == SearchKeywords::Kind::Excluded; });
         }
     }
 
@@ -287,9 +304,25 @@ private:
             m_id3 = FileFormats::Id3Text(std::string_view(tag, sizeof tag));
             return Search(m_id3, fold);
         }
-        std::size_t size;
-        if (!ReadAll(file.Get(), st != nullptr ? static_cast<std::size_t>(st->stx_size) : UnknownSize, size))
+        const std::size_t expected = st != nullptr ? static_cast<std::size_t>(st->stx_size) : UnknownSize;
+        const bool firstPart =
+            format == Format::Html && m_firstPartDecides && m_firstPart.Worth() && expected > FirstPart;
+        std::size_t size = 0, capacity = firstPart ? FirstPart : expected + 1;
+        bool ended = false;
+        if (!ReadOn(file.Get(), capacity, size, ended))
             return false;
+        if (firstPart && !ended) {
+            bool verdict = false;
+            const bool decided = FirstPartDecides(std::string_view(m_file.Data(), size), fold, verdict);
+            m_firstPart.Record(decided);
+            if (decided)
+                return verdict;
+            capacity = std::max(expected + 1, capacity * 2);
+        }
+        for (; !ended; capacity *= 2) {
+            if (!ReadOn(file.Get(), capacity, size, ended))
+                return false;
+        }
         const std::string_view bytes(m_file.Data(), size);
         if (format != Format::Html)
             return Search(bytes, fold);
@@ -353,26 +386,69 @@ private:
         return m_matcher->Matches(text.data(), text.size());
     }
 
-    // Reads the whole file, with one call when it is not larger than expected.
-    bool ReadAll(int fd, std::size_t expected, std::size_t& size)
+    // Reads on after the `size` bytes read so far until the file ends (ended) or `capacity` bytes
+    // are there; one call when the file is not larger.
+    bool ReadOn(int fd, std::size_t capacity, std::size_t& size, bool& ended)
     {
-        std::size_t capacity = expected + 1;
-        char* data = m_file.Reserve(capacity);
-        size = 0;
-        for (;;) {
+        char* data = m_file.Grow(capacity, size);
+        while (size < capacity) {
             const ssize_t got = FileIo::ReadSome(fd, data + size, capacity - size);
             if (got < 0)
                 return false;
             size += static_cast<std::size_t>(got);
-            if (got == 0 || size < capacity)
-                return true; // a short read of a regular file is its end
-            // The file grew since it was listed.
-            std::string kept(data, size);
-            capacity *= 2;
-            data = m_file.Reserve(capacity);
-            std::memcpy(data, kept.data(), kept.size());
+            if (got == 0 || size < capacity) {
+                ended = true; // a short read of a regular file is its end
+                return true;
+            }
         }
+        ended = false;
+        return true;
     }
+
+    // Whether the first part of a page decides its verdict: every required word and some plain word
+    // stand in its bytes as they are, and its text finds them. The part's text is only taken as far
+    // as it cannot change with the bytes after the part (an entity or a letter cut by the border).
+    bool FirstPartDecides(std::string_view part, bool fold, bool& verdict)
+    {
+        bool plainWanted = false, plainThere = false;
+        for (std::size_t i = 0; i < m_run.keywords.size(); ++i) {
+            const bool there = m_prefilter->StandsAsIs(part, i);
+            if (m_run.keywords[i].kind == SearchKeywords::Kind::Required && !there)
+                return false;
+            if (m_run.keywords[i].kind == SearchKeywords::Kind::Plain) {
+                plainWanted = true;
+                plainThere = plainThere || there;
+            }
+        }
+        if (plainWanted && !plainThere)
+            return false;
+        constexpr std::size_t margin = 4; // the longest UTF-8 sequence
+        FileFormats::HtmlStripper page(part, fold, m_text.Reserve(part.size()));
+        m_matcher->Begin();
+        std::size_t left = part.size() - margin;
+        for (std::size_t slice = FirstHtmlSlice; left > 0; slice = std::min(slice * 2, MaxHtmlSlice)) {
+            const std::size_t step = std::min(slice, left);
+            page.Next(step);
+            left -= step;
+            const std::string_view text = page.Text();
+            if (m_matcher->Feed(text.data(), text.size()) && !text.empty()) {
+                verdict = m_matcher->Verdict();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether reading first parts pays in this run: it stops once most of them did not decide.
+    struct FirstPartRecord {
+        unsigned tries = 0, decided = 0;
+        bool Worth() const { return tries < 16 || decided * 2 >= tries; }
+        void Record(bool wasDecided)
+        {
+            ++tries;
+            decided += wasDecided ? 1 : 0;
+        }
+    };
 
     // The text as the regular expressions see it: line ends and tabs blank, trimmed, valid UTF-8.
     std::string_view UnicodeText(std::string_view text)
@@ -401,6 +477,8 @@ private:
     std::unique_ptr<SearchKeywords::RegexMatcher> m_regexMatcher;
     std::unique_ptr<PagePrefilter> m_prefilter;
     std::vector<std::size_t> m_prefilterOrder;
+    bool m_firstPartDecides = false; // without excluded words a part of the text can pass a page
+    FirstPartRecord m_firstPart;
     std::string m_path, m_name, m_id3, m_unicode;
 };
 

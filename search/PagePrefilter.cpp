@@ -156,6 +156,12 @@ bool PagePrefilter::CutAt(const Byte* page, std::size_t size, std::size_t q, con
     return false;
 }
 
+bool PagePrefilter::StandsAsIs(std::string_view page, std::size_t index) const
+{
+    const Word& word = m_words[index];
+    return word.judged && Occurs(reinterpret_cast<const Byte*>(page.data()), page.size(), word);
+}
+
 bool PagePrefilter::MayHold(std::string_view text, std::size_t index) const
 {
     const Word& word = m_words[index];

@@ -24,6 +24,8 @@ public:
     // Whether the text of the page may hold word `index`; false when it certainly does not. The page
     // must stay readable for Padding bytes past its end.
     bool MayHold(std::string_view page, std::size_t index) const;
+    // Whether word `index` is judged and stands in the page's bytes as it is (perhaps in markup).
+    bool StandsAsIs(std::string_view page, std::size_t index) const;
     static constexpr std::size_t Padding = 16;
 
     // Letters outside ASCII whose case folding is an ASCII letter (KELVIN SIGN, LATIN SMALL LETTER

@@ -228,6 +228,25 @@ TEST_F(FileSearchTest, PagesPassedOverOnlyWhenTheirTextLacksTheWords)
     }
 }
 
+// A large page is first read in part (8 KiB); what that part's text says decides only where the
+// bytes after it cannot change it: an entity cut by the border is not yet text.
+TEST_F(FileSearchTest, FirstPartOfAPageDecidesOnlyOnTextThatCannotChange)
+{
+    for (std::size_t at = 8180; at <= 8196; ++at) {
+        std::string page = "<p>alpha ";
+        while (page.size() < at)
+            page += page.size() % 2 ? ' ' : 'x';
+        page += "&amp;p Stra&szlig;e <b>end</b></p>" + std::string(20000, ' ') + "<p>omega</p>";
+        Write("big.html", page);
+        const std::string where = " (entity at byte " + std::to_string(at) + ")";
+        EXPECT_EQ(Find("+alpha +am"), Found{}) << where;
+        EXPECT_EQ(Find("+alpha +amp"), Found{}) << where;
+        EXPECT_EQ(Find("alpha"), (Found{"big.html"})) << where;
+        EXPECT_EQ(Find("+alpha +end +omega"), (Found{"big.html"})) << where;
+        EXPECT_EQ(Find("\"&p\" -nothing"), (Found{"big.html"})) << where;
+    }
+}
+
 // The engine, which passes pages over by their bytes and stops reading text once the verdict is
 // known, finds on real pages exactly what matching the whole stripped text finds.
 TEST_F(FileSearchTest, FindsWhatTheWholeTextHoldsOnRealPages)
