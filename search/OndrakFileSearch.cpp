@@ -146,11 +146,17 @@ static_assert(FileFormats::Padding >= PagePrefilter::Padding &&
 
 } // namespace
 
-// The file's bytes and its extracted text for the searching thread and each helper, and the names
-// of the folders being listed (one arena per depth, so the recursion keeps its parents' listings).
+namespace {
+class HelperPool;
+} // namespace
+
+// The file's bytes and its extracted text for the searching thread and each helper, the helper
+// threads themselves, and the names of the folders being listed (one arena per depth, so the
+// recursion keeps its parents' listings). All of it serves one run after another.
 struct TSearchBuffers {
     Buffer file, text;
     std::deque<std::pair<Buffer, Buffer>> helpers;
+    std::unique_ptr<HelperPool> pool; // after the helpers' buffers, which its threads use
     struct Entry {
         std::size_t offset, length;
         unsigned char type;
@@ -183,6 +189,7 @@ struct TSearchRun {
     UserIdentity user;
     unsigned helpers = 0;
 
+    std::uint64_t serial = 0; // tells one run from the next
     TSearchBuffers* buffers = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     const TSearchThread* thread = nullptr;
@@ -485,6 +492,7 @@ private:
 // The entries of one folder that passed the name mask, tested by whichever thread claims them first
 // and reported in listing order by the searching thread.
 struct FolderBatch {
+    const TSearchRun* run = nullptr;
     int dirFd = -1;
     const std::string* dir = nullptr;
     std::vector<std::string_view> names;
@@ -495,8 +503,9 @@ struct FolderBatch {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
 
-    void Reset(int fd, const std::string& folder)
+    void Reset(const TSearchRun& searchRun, int fd, const std::string& folder)
     {
+        run = &searchRun;
         dirFd = fd;
         dir = &folder;
         recs.assign(names.size(), TSearchRec());
@@ -525,16 +534,19 @@ struct FolderBatch {
     }
 };
 
-// Threads that test files of a folder beside the searching thread.
+// Threads that test files of a folder beside the searching thread; they wait between folders and
+// between runs.
 class HelperPool {
 public:
-    HelperPool(const TSearchRun& run, TSearchBuffers& buffers)
+    HelperPool(unsigned count, TSearchBuffers& buffers)
     {
-        while (buffers.helpers.size() < run.helpers)
+        while (buffers.helpers.size() < count)
             buffers.helpers.emplace_back();
-        for (unsigned i = 0; i < run.helpers; ++i)
-            m_threads.emplace_back([this, &run, &b = buffers.helpers[i]] { Loop(run, b.first, b.second); });
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this, &b = buffers.helpers[i]] { Loop(b.first, b.second); });
     }
+
+    std::size_t Size() const { return m_threads.size(); }
 
     ~HelperPool()
     {
@@ -568,9 +580,10 @@ public:
     }
 
 private:
-    void Loop(const TSearchRun& run, Buffer& file, Buffer& text)
+    void Loop(Buffer& file, Buffer& text)
     {
-        FileTester tester(run, file, text);
+        std::unique_ptr<FileTester> tester; // for one run at a time
+        std::uint64_t testerRun = 0;
         std::uint64_t seen = 0;
         for (;;) {
             FolderBatch* batch;
@@ -583,7 +596,16 @@ private:
                 batch = m_batch;
                 ++m_busy;
             }
-            while (batch->TestNext(tester, run)) {
+            try {
+                if (!tester || testerRun != batch->run->serial) {
+                    tester.reset();
+                    tester = std::make_unique<FileTester>(*batch->run, file, text);
+                    testerRun = batch->run->serial;
+                }
+                while (batch->TestNext(*tester, *batch->run)) {
+                }
+            } catch (...) {
+                batch->failed = true;
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -695,12 +717,12 @@ private:
     // pass in their order as soon as all before them are decided.
     void TestAndReport(FolderBatch& batch, int dirFd, const std::string& dir, const std::string& folder)
     {
-        batch.Reset(dirFd, dir);
+        batch.Reset(m_run, dirFd, dir);
         const bool parallel = m_run.helpers > 0 && batch.names.size() >= ParallelBatch;
         if (parallel) {
-            if (!m_helpers)
-                m_helpers = std::make_unique<HelperPool>(m_run, m_buffers);
-            m_helpers->Publish(batch);
+            if (!m_buffers.pool || m_buffers.pool->Size() != m_run.helpers)
+                m_buffers.pool = std::make_unique<HelperPool>(m_run.helpers, m_buffers);
+            m_buffers.pool->Publish(batch);
         }
         struct RetireOnExit {
             HelperPool* pool;
@@ -709,7 +731,7 @@ private:
                 if (pool)
                     pool->Retire();
             }
-        } retire{parallel ? m_helpers.get() : nullptr};
+        } retire{parallel ? m_buffers.pool.get() : nullptr};
 
         try {
             for (std::size_t i = 0; i < batch.names.size() && !batch.failed && !m_run.StopRequested();) {
@@ -735,7 +757,6 @@ private:
     FileTester m_tester;
     FolderReport m_reportFolder;
     FileReport m_reportFile;
-    std::unique_ptr<HelperPool> m_helpers;
 };
 
 } // namespace
@@ -792,7 +813,9 @@ TOndrakFileSearch::~TOndrakFileSearch()
 
 std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
 {
+    static std::atomic<std::uint64_t> runs{0};
     auto run = std::make_unique<TSearchRun>();
+    run->serial = ++runs;
     if (SearchPaths.empty()) {
         std::string mask = FileMask.empty() ? "*.*" : FileMask;
         if (mask.find('.') == std::string::npos)

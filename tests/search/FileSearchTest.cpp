@@ -376,6 +376,19 @@ TEST_F(FileSearchTest, LargeFoldersReportInOrder)
     };
     search.Start();
     EXPECT_EQ(events, expected);
+
+    // The same component's next runs, on the same threads, seek their own words and case rule.
+    events.clear();
+    search.ContainingText = "other";
+    search.SearchPaths = {(m_dir / "Big").string() + "/*.html"};
+    search.IncludeSubfolders = false;
+    search.Start();
+    EXPECT_EQ(events.size(), 40u);
+    events.clear();
+    search.ContainingText = "MATCH";
+    search.IgnoreCase = false;
+    search.Start();
+    EXPECT_EQ(events, std::vector<std::string>{});
 }
 
 TEST_F(FileSearchTest, WorkingListFromFoldersAndMask)
