@@ -8,6 +8,7 @@
 #include "search/CaseFold.h"
 #include "search/FileFormats.h"
 #include "search/FileMasks.h"
+#include "search/PagePrefilter.h"
 #include "search/SearchKeywords.h"
 
 #include <glib.h>
@@ -38,8 +39,19 @@ public:
         const std::size_t needed = size + size / 2 + FileFormats::Padding;
         if (needed > m_capacity) {
             m_capacity = std::max(needed, m_capacity * 2);
-            m_data = std::make_unique<char[]>(m_capacity);
+            m_data = std::make_unique_for_overwrite<char[]>(m_capacity);
         }
+        return m_data.get();
+    }
+    // As Reserve, keeping the first `keep` bytes.
+    char* Grow(std::size_t size, std::size_t keep)
+    {
+        if (size + size / 2 + FileFormats::Padding <= m_capacity)
+            return m_data.get();
+        auto kept = std::move(m_data);
+        m_capacity = 0;
+        Reserve(size);
+        std::memcpy(m_data.get(), kept.get(), keep);
         return m_data.get();
     }
     char* Data() { return m_data.get(); }
@@ -122,16 +134,29 @@ constexpr std::size_t MaxHtmlSlice = 65536;
 // What a file read before its size is known is expected to hold at most (notes rarely hold more).
 constexpr std::size_t UnknownSize = 65536;
 
+// A page is first read this far when its words may well stand near the top: if its text there
+// decides, the rest is never read.
+constexpr std::size_t FirstPart = 8192;
+
 // A folder's files are tested by several threads when it has at least this many.
 constexpr std::size_t ParallelBatch = 4;
 
+static_assert(FileFormats::Padding >= PagePrefilter::Padding &&
+              FileFormats::Padding >= SearchKeywords::Matcher::Padding);
+
 } // namespace
 
-// The file's bytes and its extracted text for the searching thread and each helper, and the names
-// of the folders being listed (one arena per depth, so the recursion keeps its parents' listings).
+namespace {
+class HelperPool;
+} // namespace
+
+// The file's bytes and its extracted text for the searching thread and each helper, the helper
+// threads themselves, and the names of the folders being listed (one arena per depth, so the
+// recursion keeps its parents' listings). All of it serves one run after another.
 struct TSearchBuffers {
     Buffer file, text;
     std::deque<std::pair<Buffer, Buffer>> helpers;
+    std::unique_ptr<HelperPool> pool; // after the helpers' buffers, which its threads use
     struct Entry {
         std::size_t offset, length;
         unsigned char type;
@@ -164,6 +189,7 @@ struct TSearchRun {
     UserIdentity user;
     unsigned helpers = 0;
 
+    std::uint64_t serial = 0; // tells one run from the next
     TSearchBuffers* buffers = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     const TSearchThread* thread = nullptr;
@@ -185,6 +211,18 @@ public:
             m_regexMatcher = std::make_unique<SearchKeywords::RegexMatcher>(run.keywords, run.ignoreCase);
         else
             m_matcher = std::make_unique<SearchKeywords::Matcher>(run.keywords, run.ignoreCase);
+        if (m_matcher) {
+            m_prefilter = std::make_unique<PagePrefilter>(m_matcher->Sought(), run.ignoreCase);
+            // A required word absent fails the page, so does every plain word absent; an excluded
+            // word absent only lets the scan end early.
+            for (const auto kind :
+                 {SearchKeywords::Kind::Required, SearchKeywords::Kind::Plain, SearchKeywords::Kind::Excluded})
+                for (std::size_t i = 0; i < run.keywords.size(); ++i)
+                    if (run.keywords[i].kind == kind)
+                        m_prefilterOrder.push_back(i);
+            m_firstPartDecides = std::none_of(run.keywords.begin(), run.keywords.end(),
+                                              [](const auto& k) { return k.kind == SearchKeywords::Kind::Excluded; });
+        }
     }
 
     // The file test, in its order; fills rec for an entry that passes.
@@ -273,9 +311,25 @@ private:
             m_id3 = FileFormats::Id3Text(std::string_view(tag, sizeof tag));
             return Search(m_id3, fold);
         }
-        std::size_t size;
-        if (!ReadAll(file.Get(), st != nullptr ? static_cast<std::size_t>(st->stx_size) : UnknownSize, size))
+        const std::size_t expected = st != nullptr ? static_cast<std::size_t>(st->stx_size) : UnknownSize;
+        const bool firstPart =
+            format == Format::Html && m_firstPartDecides && m_firstPart.Worth() && expected > FirstPart;
+        std::size_t size = 0, capacity = firstPart ? FirstPart : expected + 1;
+        bool ended = false;
+        if (!ReadOn(file.Get(), capacity, size, ended))
             return false;
+        if (firstPart && !ended) {
+            bool verdict = false;
+            const bool decided = FirstPartDecides(std::string_view(m_file.Data(), size), fold, verdict);
+            m_firstPart.Record(decided);
+            if (decided)
+                return verdict;
+            capacity = std::max(expected + 1, capacity * 2);
+        }
+        for (; !ended; capacity *= 2) {
+            if (!ReadOn(file.Get(), capacity, size, ended))
+                return false;
+        }
         const std::string_view bytes(m_file.Data(), size);
         if (format != Format::Html)
             return Search(bytes, fold);
@@ -286,15 +340,38 @@ private:
             const std::string_view text = page.Text();
             return !text.empty() && m_regexMatcher->Matches(UnicodeText(text));
         }
-        // Slice by slice, until the verdict is known.
+        // Most pages fail on words their bytes cannot hold, and are not stripped at all.
         m_matcher->Begin();
+        if (!Prefilter(bytes))
+            return false;
+        // Slice by slice, until the verdict is known and the text is not empty.
         std::string_view text;
         for (std::size_t slice = FirstHtmlSlice; page.Next(slice); slice = std::min(slice * 2, MaxHtmlSlice)) {
             text = page.Text();
-            if (m_matcher->Feed(text.data(), text.size()))
+            if (m_matcher->Feed(text.data(), text.size()) && !text.empty())
                 break;
         }
         return !text.empty() && m_matcher->Verdict();
+    }
+
+    // Tells the matcher which words the page cannot hold, the words that decide most often first;
+    // false when that fails the page.
+    bool Prefilter(std::string_view page)
+    {
+        bool plainPossible = false;
+        for (const std::size_t i : m_prefilterOrder) {
+            const auto kind = m_run.keywords[i].kind;
+            if (kind == SearchKeywords::Kind::Plain && plainPossible)
+                continue; // one plain word that may be there keeps the page in question
+            if (m_prefilter->MayHold(page, i)) {
+                plainPossible = plainPossible || kind == SearchKeywords::Kind::Plain;
+                continue;
+            }
+            m_matcher->Absent(i);
+            if (m_matcher->Decided())
+                return m_matcher->Verdict();
+        }
+        return true;
     }
 
     // A text as it is, case-folded when asked.
@@ -316,26 +393,69 @@ private:
         return m_matcher->Matches(text.data(), text.size());
     }
 
-    // Reads the whole file, with one call when it is not larger than expected.
-    bool ReadAll(int fd, std::size_t expected, std::size_t& size)
+    // Reads on after the `size` bytes read so far until the file ends (ended) or `capacity` bytes
+    // are there; one call when the file is not larger.
+    bool ReadOn(int fd, std::size_t capacity, std::size_t& size, bool& ended)
     {
-        std::size_t capacity = expected + 1;
-        char* data = m_file.Reserve(capacity);
-        size = 0;
-        for (;;) {
+        char* data = m_file.Grow(capacity, size);
+        while (size < capacity) {
             const ssize_t got = FileIo::ReadSome(fd, data + size, capacity - size);
             if (got < 0)
                 return false;
             size += static_cast<std::size_t>(got);
-            if (got == 0 || size < capacity)
-                return true; // a short read of a regular file is its end
-            // The file grew since it was listed.
-            std::string kept(data, size);
-            capacity *= 2;
-            data = m_file.Reserve(capacity);
-            std::memcpy(data, kept.data(), kept.size());
+            if (got == 0 || size < capacity) {
+                ended = true; // a short read of a regular file is its end
+                return true;
+            }
         }
+        ended = false;
+        return true;
     }
+
+    // Whether the first part of a page decides its verdict: every required word and some plain word
+    // stand in its bytes as they are, and its text finds them. The part's text is only taken as far
+    // as it cannot change with the bytes after the part (an entity or a letter cut by the border).
+    bool FirstPartDecides(std::string_view part, bool fold, bool& verdict)
+    {
+        bool plainWanted = false, plainThere = false;
+        for (std::size_t i = 0; i < m_run.keywords.size(); ++i) {
+            const bool there = m_prefilter->StandsAsIs(part, i);
+            if (m_run.keywords[i].kind == SearchKeywords::Kind::Required && !there)
+                return false;
+            if (m_run.keywords[i].kind == SearchKeywords::Kind::Plain) {
+                plainWanted = true;
+                plainThere = plainThere || there;
+            }
+        }
+        if (plainWanted && !plainThere)
+            return false;
+        constexpr std::size_t margin = 4; // the longest UTF-8 sequence
+        FileFormats::HtmlStripper page(part, fold, m_text.Reserve(part.size()));
+        m_matcher->Begin();
+        std::size_t left = part.size() - margin;
+        for (std::size_t slice = FirstHtmlSlice; left > 0; slice = std::min(slice * 2, MaxHtmlSlice)) {
+            const std::size_t step = std::min(slice, left);
+            page.Next(step);
+            left -= step;
+            const std::string_view text = page.Text();
+            if (m_matcher->Feed(text.data(), text.size()) && !text.empty()) {
+                verdict = m_matcher->Verdict();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether reading first parts pays in this run: it stops once most of them did not decide.
+    struct FirstPartRecord {
+        unsigned tries = 0, decided = 0;
+        bool Worth() const { return tries < 16 || decided * 2 >= tries; }
+        void Record(bool wasDecided)
+        {
+            ++tries;
+            decided += wasDecided ? 1 : 0;
+        }
+    };
 
     // The text as the regular expressions see it: line ends and tabs blank, trimmed, valid UTF-8.
     std::string_view UnicodeText(std::string_view text)
@@ -362,12 +482,17 @@ private:
     Buffer& m_text;
     std::unique_ptr<SearchKeywords::Matcher> m_matcher;
     std::unique_ptr<SearchKeywords::RegexMatcher> m_regexMatcher;
+    std::unique_ptr<PagePrefilter> m_prefilter;
+    std::vector<std::size_t> m_prefilterOrder;
+    bool m_firstPartDecides = false; // without excluded words a part of the text can pass a page
+    FirstPartRecord m_firstPart;
     std::string m_path, m_name, m_id3, m_unicode;
 };
 
 // The entries of one folder that passed the name mask, tested by whichever thread claims them first
 // and reported in listing order by the searching thread.
 struct FolderBatch {
+    const TSearchRun* run = nullptr;
     int dirFd = -1;
     const std::string* dir = nullptr;
     std::vector<std::string_view> names;
@@ -378,8 +503,9 @@ struct FolderBatch {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
 
-    void Reset(int fd, const std::string& folder)
+    void Reset(const TSearchRun& searchRun, int fd, const std::string& folder)
     {
+        run = &searchRun;
         dirFd = fd;
         dir = &folder;
         recs.assign(names.size(), TSearchRec());
@@ -408,16 +534,19 @@ struct FolderBatch {
     }
 };
 
-// Threads that test files of a folder beside the searching thread.
+// Threads that test files of a folder beside the searching thread; they wait between folders and
+// between runs.
 class HelperPool {
 public:
-    HelperPool(const TSearchRun& run, TSearchBuffers& buffers)
+    HelperPool(unsigned count, TSearchBuffers& buffers)
     {
-        while (buffers.helpers.size() < run.helpers)
+        while (buffers.helpers.size() < count)
             buffers.helpers.emplace_back();
-        for (unsigned i = 0; i < run.helpers; ++i)
-            m_threads.emplace_back([this, &run, &b = buffers.helpers[i]] { Loop(run, b.first, b.second); });
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this, &b = buffers.helpers[i]] { Loop(b.first, b.second); });
     }
+
+    std::size_t Size() const { return m_threads.size(); }
 
     ~HelperPool()
     {
@@ -451,9 +580,10 @@ public:
     }
 
 private:
-    void Loop(const TSearchRun& run, Buffer& file, Buffer& text)
+    void Loop(Buffer& file, Buffer& text)
     {
-        FileTester tester(run, file, text);
+        std::unique_ptr<FileTester> tester; // for one run at a time
+        std::uint64_t testerRun = 0;
         std::uint64_t seen = 0;
         for (;;) {
             FolderBatch* batch;
@@ -466,7 +596,16 @@ private:
                 batch = m_batch;
                 ++m_busy;
             }
-            while (batch->TestNext(tester, run)) {
+            try {
+                if (!tester || testerRun != batch->run->serial) {
+                    tester.reset();
+                    tester = std::make_unique<FileTester>(*batch->run, file, text);
+                    testerRun = batch->run->serial;
+                }
+                while (batch->TestNext(*tester, *batch->run)) {
+                }
+            } catch (...) {
+                batch->failed = true;
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -578,12 +717,12 @@ private:
     // pass in their order as soon as all before them are decided.
     void TestAndReport(FolderBatch& batch, int dirFd, const std::string& dir, const std::string& folder)
     {
-        batch.Reset(dirFd, dir);
+        batch.Reset(m_run, dirFd, dir);
         const bool parallel = m_run.helpers > 0 && batch.names.size() >= ParallelBatch;
         if (parallel) {
-            if (!m_helpers)
-                m_helpers = std::make_unique<HelperPool>(m_run, m_buffers);
-            m_helpers->Publish(batch);
+            if (!m_buffers.pool || m_buffers.pool->Size() != m_run.helpers)
+                m_buffers.pool = std::make_unique<HelperPool>(m_run.helpers, m_buffers);
+            m_buffers.pool->Publish(batch);
         }
         struct RetireOnExit {
             HelperPool* pool;
@@ -592,7 +731,7 @@ private:
                 if (pool)
                     pool->Retire();
             }
-        } retire{parallel ? m_helpers.get() : nullptr};
+        } retire{parallel ? m_buffers.pool.get() : nullptr};
 
         try {
             for (std::size_t i = 0; i < batch.names.size() && !batch.failed && !m_run.StopRequested();) {
@@ -618,7 +757,6 @@ private:
     FileTester m_tester;
     FolderReport m_reportFolder;
     FileReport m_reportFile;
-    std::unique_ptr<HelperPool> m_helpers;
 };
 
 } // namespace
@@ -675,7 +813,9 @@ TOndrakFileSearch::~TOndrakFileSearch()
 
 std::unique_ptr<TSearchRun> TOndrakFileSearch::PrepareRun()
 {
+    static std::atomic<std::uint64_t> runs{0};
     auto run = std::make_unique<TSearchRun>();
+    run->serial = ++runs;
     if (SearchPaths.empty()) {
         std::string mask = FileMask.empty() ? "*.*" : FileMask;
         if (mask.find('.') == std::string::npos)

@@ -76,7 +76,23 @@ Tally::Tally(const std::vector<Keyword>& keywords) : m_keywords(keywords)
 void Tally::Reset()
 {
     m_hits = m_met = 0;
+    m_plainAbsent = m_requiredAbsent = m_excludedAbsent = 0;
     m_excludedFound = false;
+}
+
+void Tally::Absent(std::size_t index)
+{
+    switch (m_keywords[index].kind) {
+    case Kind::Plain:
+        ++m_plainAbsent;
+        break;
+    case Kind::Required:
+        ++m_requiredAbsent;
+        break;
+    case Kind::Excluded:
+        ++m_excludedAbsent;
+        break;
+    }
 }
 
 bool Tally::Found(std::size_t index)
@@ -97,9 +113,12 @@ bool Tally::Found(std::size_t index)
 
 bool Tally::Decided() const
 {
-    // An excluded word found fails the text; once the rest is met only excluded words could change
-    // the verdict, and without them it is final.
-    return m_excludedFound || (m_excluded == 0 && Verdict());
+    // An excluded word found, or a required word or every plain word known to be absent, fails the
+    // text; once the rest is met only excluded words could change the verdict, and without any that
+    // may still be found it is final.
+    if (m_excludedFound || m_requiredAbsent > 0 || (m_plain > 0 && m_plainAbsent == m_plain))
+        return true;
+    return m_excludedAbsent == m_excluded && Verdict();
 }
 
 bool Tally::Verdict() const
@@ -136,6 +155,23 @@ void Matcher::Begin()
     for (std::size_t i = 0; i < m_needles.size(); ++i)
         m_active.push_back(i);
     m_scanned = 0;
+}
+
+void Matcher::Absent(std::size_t index)
+{
+    const auto active = std::find(m_active.begin(), m_active.end(), index);
+    if (active == m_active.end())
+        return;
+    m_active.erase(active);
+    m_tally.Absent(index);
+}
+
+std::vector<std::string> Matcher::Sought() const
+{
+    std::vector<std::string> sought;
+    for (const auto& n : m_needles)
+        sought.push_back(n.bytes);
+    return sought;
 }
 
 bool Matcher::Feed(const char* text, std::size_t size)

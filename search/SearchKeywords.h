@@ -35,6 +35,8 @@ public:
     void Reset();
     // Records a finding; returns true when the verdict can no longer change.
     bool Found(std::size_t index);
+    // Records that the text cannot hold the keyword.
+    void Absent(std::size_t index);
     bool Decided() const;
     bool Verdict() const;
 
@@ -42,6 +44,7 @@ private:
     const std::vector<Keyword>& m_keywords;
     std::size_t m_plain = 0, m_required = 0, m_excluded = 0;
     std::size_t m_hits = 0, m_met = 0;
+    std::size_t m_plainAbsent = 0, m_requiredAbsent = 0, m_excludedAbsent = 0;
     bool m_excludedFound = false;
 };
 
@@ -66,10 +69,16 @@ public:
     // For a text that grows: Begin, then Feed the whole text so far (the same start, longer each
     // time) until Feed returns true (the verdict is known) or the text is complete; then Verdict.
     void Begin();
+    // After Begin, before Feed: the text is known not to hold keyword `index`; the verdict may be
+    // decided by that.
+    void Absent(std::size_t index);
     bool Feed(const char* text, std::size_t size);
+    bool Decided() const { return m_tally.Decided(); }
     bool Verdict() const { return m_tally.Verdict(); }
 
     const std::vector<Keyword>& Keywords() const { return m_keywords; }
+    // The bytes sought for each keyword: case-folded when case is ignored.
+    std::vector<std::string> Sought() const;
 
 private:
     struct Needle;

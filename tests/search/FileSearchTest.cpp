@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
 #include "platform/RegionalFormats.h"
 #include "platform/ui/Ui.h"
+#include "search/FileFormats.h"
 #include "search/OndrakFileSearch.h"
+#include "search/SearchKeywords.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +195,107 @@ TEST_F(FileSearchTest, RealPageFromDebian)
     EXPECT_EQ(Find("\"zlib Technical Details\""), (Found{"zlib.html"}));
 }
 
+// Pages are passed over by their bytes only when their text cannot hold the words: words cut by
+// tags, letters folded from outside ASCII, words standing in markup only.
+TEST_F(FileSearchTest, PagesPassedOverOnlyWhenTheirTextLacksTheWords)
+{
+    Write("cut.html", "<p>or<b>ch</b>ard and H<i>ARVEST</i></p>");
+    Write("in-link.html", "<p><a href=\"orchard.html\">harvest</a></p>");
+    Write("excluded-in-markup.html", "<p>orchard harvest <img alt=\"drought\" src=\"drought.png\"></p>");
+    Write("excluded-cut.html", "<p>orchard harvest dro<b>ught</b></p>");
+    Write("entity.html", "<p>orchard&nbsp;harvest&amp;more</p>");
+    Write("kelvin.html", "<p>\u212Aiwi and \u017Floe</p>");
+    Write("markup-only.html", "<html><head><title></title></head><body><img alt=\"kiwi\"></body></html>");
+
+    const struct {
+        const char* query;
+        bool ignoreCase;
+        Found found;
+    } cases[] = {
+        {"orchard +harvest -drought", true, {"cut.html", "entity.html", "excluded-in-markup.html"}},
+        {"orchard +harvest -drought", false, {"entity.html", "excluded-in-markup.html"}},
+        {"-drought", true, {"cut.html", "entity.html", "excluded-in-markup.html", "in-link.html", "kelvin.html"}},
+        {"kiwi sloe", true, {"kelvin.html"}},
+        {"kiwi sloe", false, {}},
+        {"+harvest&more", true, {"entity.html"}},
+        {"\"orchard harvest\" -kiwi", true, {"entity.html", "excluded-cut.html", "excluded-in-markup.html"}},
+    };
+    for (const auto& c : cases) {
+        TOndrakFileSearch search;
+        Prepare(search, c.query);
+        search.IgnoreCase = c.ignoreCase;
+        EXPECT_EQ(Run(search), c.found) << c.query << (c.ignoreCase ? "" : " (case)");
+    }
+}
+
+// A large page is first read in part (8 KiB); what that part's text says decides only where the
+// bytes after it cannot change it: an entity cut by the border is not yet text.
+TEST_F(FileSearchTest, FirstPartOfAPageDecidesOnlyOnTextThatCannotChange)
+{
+    for (std::size_t at = 8180; at <= 8196; ++at) {
+        std::string page = "<p>alpha ";
+        while (page.size() < at)
+            page += page.size() % 2 ? ' ' : 'x';
+        page += "&amp;p Stra&szlig;e <b>end</b></p>" + std::string(20000, ' ') + "<p>omega</p>";
+        Write("big.html", page);
+        const std::string where = " (entity at byte " + std::to_string(at) + ")";
+        EXPECT_EQ(Find("+alpha +am"), Found{}) << where;
+        EXPECT_EQ(Find("+alpha +amp"), Found{}) << where;
+        EXPECT_EQ(Find("alpha"), (Found{"big.html"})) << where;
+        EXPECT_EQ(Find("+alpha +end +omega"), (Found{"big.html"})) << where;
+        EXPECT_EQ(Find("\"&p\" -nothing"), (Found{"big.html"})) << where;
+    }
+}
+
+// The engine, which passes pages over by their bytes and stops reading text once the verdict is
+// known, finds on real pages exactly what matching the whole stripped text finds.
+TEST_F(FileSearchTest, FindsWhatTheWholeTextHoldsOnRealPages)
+{
+    const char* names[] = {"zlib-how.html", "valgrind-quick-start.html", "libxslt-tutorial.html",
+                           "gettext-gnome-teams.html", "base-passwd-users-and-groups.html"};
+    std::vector<std::string> pages, words;
+    for (const char* name : names) {
+        pages.push_back(TestEnvironment::ReadFile(TestEnvironment::SourceDir() / "tests/data/htmldoc" / name));
+        Write(name, pages.back());
+        // Words from early, middle and late in each page's text.
+        std::string text(pages.back().size() * 3 / 2 + FileFormats::Padding, '\0');
+        std::size_t start = 0;
+        text.resize(FileFormats::StripHtml(pages.back(), false, text.data(), &start) + start);
+        std::vector<std::string> all;
+        std::istringstream in(text.substr(start));
+        for (std::string word; in >> word;)
+            if (word.find('"') == std::string::npos)
+                all.push_back(word);
+        ASSERT_GT(all.size(), 50u) << name;
+        for (const std::size_t at : {all.size() / 20, all.size() / 2, all.size() - 2})
+            words.push_back(all[at]);
+    }
+    std::vector<std::string> queries = {"Memcheck", "-zlib", "\"Jordi Mallach\"", "+users -groups", "Mallach"};
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        queries.push_back(words[i] + " " + words[i + 2]);
+        queries.push_back("+" + words[i] + " -" + words[i + 1]);
+        queries.push_back("-" + words[i] + " -" + words[i + 2]);
+    }
+    for (const auto& query : queries) {
+        for (const bool ignoreCase : {true, false}) {
+            Found expected;
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                std::string out(pages[p].size() * 3 / 2 + FileFormats::Padding, '\0');
+                std::size_t start = 0;
+                const std::size_t length = FileFormats::StripHtml(pages[p], ignoreCase, out.data(), &start);
+                SearchKeywords::Matcher whole(SearchKeywords::Parse(query, 0), ignoreCase);
+                if (length > 0 && whole.Matches(out.data() + start, length))
+                    expected.push_back(names[p]);
+            }
+            std::sort(expected.begin(), expected.end());
+            TOndrakFileSearch search;
+            Prepare(search, query);
+            search.IgnoreCase = ignoreCase;
+            EXPECT_EQ(Run(search), expected) << query << (ignoreCase ? "" : " (case)");
+        }
+    }
+}
+
 TEST_F(FileSearchTest, DotNamesAreNeverSearched)
 {
     Write("visible.html", "<p>secret</p>");
@@ -272,6 +376,19 @@ TEST_F(FileSearchTest, LargeFoldersReportInOrder)
     };
     search.Start();
     EXPECT_EQ(events, expected);
+
+    // The same component's next runs, on the same threads, seek their own words and case rule.
+    events.clear();
+    search.ContainingText = "other";
+    search.SearchPaths = {(m_dir / "Big").string() + "/*.html"};
+    search.IncludeSubfolders = false;
+    search.Start();
+    EXPECT_EQ(events.size(), 40u);
+    events.clear();
+    search.ContainingText = "MATCH";
+    search.IgnoreCase = false;
+    search.Start();
+    EXPECT_EQ(events, std::vector<std::string>{});
 }
 
 TEST_F(FileSearchTest, WorkingListFromFoldersAndMask)
