@@ -156,7 +156,7 @@ std::string TextAsHtml(const std::string& text)
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
-int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::string& pageStyles = {})
+int SaveAndReport(NoteRequest& values, TOptions& options, const std::string& pageStyles = {})
 {
     std::string error;
     SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles);
@@ -165,7 +165,7 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::str
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
     const NoteStore store(options.FolderToStore);
-    const std::string path = store.NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
+    const std::string path = store.NotePath(values.Folder, values.Title);
     const std::string note = std::filesystem::path(path).lexically_relative(store.Root()).string();
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
@@ -182,7 +182,7 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::str
 #ifndef VELLUMRY_DROPPED_COMPANION
 // Dropped or pasted content (kind 80): the drop target's HTML with its address and, for an e-mail
 // message, its subject as the title.
-int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::optional<std::string>& file,
+int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::string>& file,
                const std::optional<std::string>& title, const std::optional<std::string>& url,
                const std::optional<std::string>& refTitle, const std::optional<std::string>& charset)
 {
@@ -207,15 +207,15 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 #endif
     }
     const TDropData& drop = *dropped;
-    values.HTML = drop.HTML();
-    values.BaseURL = url ? Utf::ToUtf16(*url) : drop.URL();
+    values.HTML = Utf::ToUtf8(drop.HTML());
+    values.BaseURL = url ? Utf::ToValidUtf8(*url) : Utf::ToUtf8(drop.URL());
     // Rich text names the local folder holding its pictures as its address; as a file: address the
     // pictures resolve and are copied into the note's companion folder.
-    if (!url && !values.BaseURL.empty() && values.BaseURL.front() == u'/')
-        values.BaseURL = u"file://" + values.BaseURL;
-    values.Title = title ? Utf::ToUtf16(*title) : drop.Title();
-    values.RefTitle = refTitle ? Utf::ToUtf16(*refTitle) : drop.Title();
-    values.CharSet = Utf::ToUtf16(charset.value_or(""));
+    if (!url && !values.BaseURL.empty() && values.BaseURL.front() == '/')
+        values.BaseURL = "file://" + values.BaseURL;
+    values.Title = title ? Utf::ToValidUtf8(*title) : Utf::ToUtf8(drop.Title());
+    values.RefTitle = refTitle ? Utf::ToValidUtf8(*refTitle) : Utf::ToUtf8(drop.Title());
+    values.CharSet = Utf::ToValidUtf8(charset.value_or(""));
     values.ShowMode = 0;
     return SaveAndReport(values, options);
 }
@@ -228,7 +228,7 @@ int Add(const std::vector<std::string>& args)
     // defaults over the user's values.
     if (!options.Load())
         return Command::Fail("add: " + Command::UnreadSettings(options));
-    ZelnoteAddDlgValues values;
+    NoteRequest values;
     NoteCapture::FillFromSettings(values, options);
 
     std::optional<std::string> title, url, refTitle, charset;
@@ -258,7 +258,7 @@ int Add(const std::vector<std::string>& args)
             if (!(v = value()))
                 return Command::Fail("add: " + arg + " needs a value (usage: vellumry " + Usage + ")");
             if (arg == "--folder")
-                values.Folder = Utf::ToUtf16(*v);
+                values.Folder = Utf::ToValidUtf8(*v);
             else if (arg == "--title")
                 title = *v;
             else if (arg == "--url")
@@ -282,10 +282,10 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(values.Folder))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
-    values.Comments = Utf::ToUtf16(comments);
+    values.Comments = Utf::ToValidUtf8(comments);
 #ifdef VELLUMRY_DROPPED_COMPANION
     // Dropped content needs the mail, rich-text and picture readers, the clipboard GTK: their
     // companion takes it, so a page capture starts without loading them.
@@ -304,22 +304,22 @@ int Add(const std::vector<std::string>& args)
     std::string styles;
     if (page->text) {
         const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
-        values.HTML = Utf::ToUtf16(TextAsHtml(text));
-        values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
+        values.HTML = TextAsHtml(text);
+        values.CharSet = Utf::ToValidUtf8(charset.value_or("utf-8"));
     } else {
         auto document = OfflineDocument::FromString(page->bytes, address, charset.value_or(page->charset));
-        values.HTML = Utf::ToUtf16(document->BodyInnerHtml());
-        values.RefTitle = Utf::ToUtf16(document->Title());
-        values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
+        values.HTML = document->BodyInnerHtml();
+        values.RefTitle = document->Title();
+        values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)
             styles = document->HeadStyles();
     }
     page.reset(); // the page's bytes are in the values now; a large page is not held twice
-    values.BaseURL = Utf::ToUtf16(address);
+    values.BaseURL = Utf::ToValidUtf8(address);
     values.ShowMode = 0;
     if (refTitle)
-        values.RefTitle = Utf::ToUtf16(*refTitle);
-    values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
+        values.RefTitle = Utf::ToValidUtf8(*refTitle);
+    values.Title = title ? Utf::ToValidUtf8(*title) : values.RefTitle;
     return SaveAndReport(values, options, styles);
 }
 

@@ -38,6 +38,20 @@ TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanions)
     EXPECT_EQ(pages.find("libwebkit2gtk"), std::string::npos);
 }
 
+TEST(VellumryProgram, LeavesTheSearchReportAndDesktopLibrariesToItsTools)
+{
+    const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
+    const std::string tools = LoadedLibraries(VELLUMRY_TOOLS_PROGRAM);
+    for (const char* library : {"libicuuc.so", "libgio-2.0.so", "libjson-glib-1.0.so", "libgumbo.so"}) {
+        EXPECT_EQ(lean.find(library), std::string::npos) << library;
+        EXPECT_NE(tools.find(library), std::string::npos) << library;
+    }
+    // Run through vellumry, a tool's command answers as its own.
+    const auto search = RunCommand(ShellQuoted(VELLUMRY_PROGRAM) + " search --max x word 2>&1");
+    EXPECT_EQ(search.status, 2);
+    EXPECT_NE(search.output.find("vellumry: search: "), std::string::npos) << search.output;
+}
+
 TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)
 {
     const auto help = RunCommand(ShellQuoted(VELLUMRY_PROGRAM) + " --help 2>&1");
