@@ -332,7 +332,8 @@ std::string TRegistry::DatabasePath()
     const char* env = std::getenv("VELLUMRY_REGISTRY");
     if (env && *env)
         return env;
-    return (UserFolders::Config() / "registry.sqlite").string();
+    // Asked on every registry call: the folder is made when the database is opened, not here.
+    return (UserFolders::ConfigPath() / "registry.sqlite").string();
 }
 
 void TRegistry::SetRootKey(Hive root)
