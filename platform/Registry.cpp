@@ -2,12 +2,14 @@
 
 #include "platform/UserFolders.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
 #include <strings.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -31,14 +33,28 @@ public:
             throw RegistryError("cannot open the registry " + path + ": " + message);
         }
         sqlite3_busy_timeout(m_db, 15000);
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
-        Exec("CREATE TABLE IF NOT EXISTS keys("
-             " id INTEGER PRIMARY KEY, hive INTEGER NOT NULL, parent INTEGER NOT NULL,"
-             " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(hive, parent, name))");
-        Exec("CREATE TABLE IF NOT EXISTS vals("
-             " key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB,"
-             " PRIMARY KEY(key, name)) WITHOUT ROWID");
+        // Processes opening a new database at once can meet in its set-up (the switch to WAL, the
+        // tables), where SQLite answers "locked" at once instead of waiting: the set-up is tried again.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Exec("PRAGMA journal_mode=WAL");
+                Exec("PRAGMA synchronous=NORMAL");
+                Exec("CREATE TABLE IF NOT EXISTS keys("
+                     " id INTEGER PRIMARY KEY, hive INTEGER NOT NULL, parent INTEGER NOT NULL,"
+                     " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(hive, parent, name))");
+                Exec("CREATE TABLE IF NOT EXISTS vals("
+                     " key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB,"
+                     " PRIMARY KEY(key, name)) WITHOUT ROWID");
+                break;
+            } catch (const RegistryError&) {
+                if (attempt >= 300 || (sqlite3_errcode(m_db) & 0xFF) != SQLITE_BUSY) {
+                    sqlite3_close_v2(m_db);
+                    m_db = nullptr;
+                    throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
     }
     ~Database()
     {
@@ -332,7 +348,8 @@ std::string TRegistry::DatabasePath()
     const char* env = std::getenv("VELLUMRY_REGISTRY");
     if (env && *env)
         return env;
-    return (UserFolders::Config() / "registry.sqlite").string();
+    // Asked on every registry call: the folder is made when the database is opened, not here.
+    return (UserFolders::ConfigPath() / "registry.sqlite").string();
 }
 
 void TRegistry::SetRootKey(Hive root)

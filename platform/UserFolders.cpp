@@ -78,12 +78,17 @@ fs::path Temp()
     return EnsurePrivateFolder(cache / "vellumry" / "tmp");
 }
 
-fs::path Config()
+fs::path ConfigPath()
 {
     fs::path config = FromEnv("XDG_CONFIG_HOME");
     if (config.empty())
         config = Home() / ".config";
-    fs::path folder = config / "vellumry";
+    return config / "vellumry";
+}
+
+fs::path Config()
+{
+    fs::path folder = ConfigPath();
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;

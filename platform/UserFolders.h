@@ -20,6 +20,8 @@ std::filesystem::path Temp();
 
 // $XDG_CONFIG_HOME/vellumry (created when missing).
 std::filesystem::path Config();
+// The same path, not created (for callers that only compare it or create it themselves).
+std::filesystem::path ConfigPath();
 
 // Where DEBUG.LOG goes: the directory of the running program or library when the user may write
 // there, else $XDG_STATE_HOME/vellumry (created when missing).

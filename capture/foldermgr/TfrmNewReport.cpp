@@ -154,8 +154,25 @@ void TfrmNewReport::BuildTree()
 
 bool TfrmNewReport::ShowModal(Gtk::Window* owner)
 {
+    // A window shown again starts as a new one: no name edit left from its last answer, the keyboard
+    // in the tree, owned by no window but the one asking now.
+    if (Gtk::CellEditable* editable = std::exchange(m_editable, nullptr))
+        editable->remove_widget();
+    if (!owner)
+        unset_transient_for();
+    m_tree.grab_focus();
     m_manager.FormShow();
-    return Ui::ModalLoop::Run(*this, owner) == Ui::mrOk;
+    const int result = Ui::ModalLoop::Run(*this, owner);
+    // Hidden now; X reports the lost focus only later, when the window may show the next question
+    // already and would take that report for the end of its new focus (ending a name edit).
+    if (Glib::RefPtr<Gdk::Window> window = get_window(); window && !get_visible() && has_toplevel_focus()) {
+        GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
+        focusOut->focus_change.window = GDK_WINDOW(g_object_ref(window->gobj()));
+        focusOut->focus_change.in = FALSE;
+        gtk_widget_send_focus_change(GTK_WIDGET(gobj()), focusOut);
+        gdk_event_free(focusOut);
+    }
+    return result == Ui::mrOk;
 }
 
 void TfrmNewReport::OnMapped()

@@ -23,17 +23,33 @@ Gtk::Window* WindowTitled(const std::string& title)
     return nullptr;
 }
 
+CLSID RegisteredFolderDialog()
+{
+    const InprocServerModule* module = nullptr;
+    CLSID clsid{};
+    if (LoadInprocServer(FOLDERMGR_TEST_LIBRARY, &module) != S_OK || module->registerServer() != S_OK ||
+        CLSIDFromProgID("ZelnotesLib.ZelnotesAddFolderDlg", &clsid) != S_OK)
+        ADD_FAILURE() << "the library's folder dialog cannot be created";
+    return clsid;
+}
+
+std::string CursorPath(Gtk::Window& window)
+{
+    auto* tree = GuiTestKit::Find<Gtk::TreeView>(window);
+    if (!tree)
+        return "no tree";
+    Gtk::TreePath path;
+    Gtk::TreeViewColumn* column = nullptr;
+    tree->get_cursor(path, column);
+    return path.to_string();
+}
+
 TEST(FolderDialogCom, ShowRunsTheDialogAndHandsBackTheChosenFolder)
 {
     ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
     const fs::path store = TestEnvironment::Root() / "com-store";
     fs::create_directories(store / "Work" / "Drafts");
-
-    const InprocServerModule* module = nullptr;
-    ASSERT_EQ(LoadInprocServer(FOLDERMGR_TEST_LIBRARY, &module), S_OK);
-    ASSERT_EQ(module->registerServer(), S_OK);
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID("ZelnotesLib.ZelnotesAddFolderDlg", &clsid), S_OK);
+    const CLSID clsid = RegisteredFolderDialog();
 
     struct Case {
         const char* button;
@@ -54,12 +70,7 @@ TEST(FolderDialogCom, ShowRunsTheDialogAndHandsBackTheChosenFolder)
         script.When([] { return WindowTitled("Choose folder to save to...") != nullptr; },
                     [&] {
                         Gtk::Window& window = *WindowTitled("Choose folder to save to...");
-                        auto* tree = GuiTestKit::Find<Gtk::TreeView>(window);
-                        ASSERT_NE(tree, nullptr);
-                        Gtk::TreePath path;
-                        Gtk::TreeViewColumn* column = nullptr;
-                        tree->get_cursor(path, column);
-                        selected = path.to_string();
+                        selected = CursorPath(window);
                         auto* button = dynamic_cast<Gtk::Button*>(GuiTestKit::FindByLabel(window, c.button));
                         ASSERT_NE(button, nullptr);
                         button->clicked();
@@ -75,6 +86,58 @@ TEST(FolderDialogCom, ShowRunsTheDialogAndHandsBackTheChosenFolder)
         ASSERT_EQ(dialog->get_Title(&title), S_OK);
         EXPECT_EQ(title, c.title);
     }
+}
+
+// Captures ask the question one after another: each is answered by the window the first one built,
+// and each time it shows the question asked now, on the store as it is now.
+TEST(FolderDialogCom, LaterQuestionsReuseTheWindowAndShowTheStoreAsItIsThen)
+{
+    ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
+    const fs::path store = TestEnvironment::Root() / "reuse-store";
+    fs::create_directories(store / "Work");
+    const CLSID clsid = RegisteredFolderDialog();
+
+    struct Asked {
+        Gtk::Window* window = nullptr;
+        std::string cursor;
+        bool otherCaptionShown = false;
+        std::u16string chosen;
+    };
+    const auto ask = [&](const std::u16string& caption, const std::u16string& defFolder, const std::u16string& title,
+                         const std::string& otherCaption) {
+        Asked asked;
+        auto dialog = CreateComObject<IZelnotesAddFolderDlg>(clsid);
+        dialog->put_Caption(caption);
+        dialog->put_FolderToStore(store.u16string() + u"/");
+        dialog->put_DefFolder(defFolder);
+        dialog->put_Title(title);
+        dialog->put_NewFolder(false);
+        const std::string shown(caption.begin(), caption.end());
+        GuiTestKit::Script script;
+        script.When([&] { return WindowTitled(shown) != nullptr; },
+                    [&] {
+                        asked.window = WindowTitled(shown);
+                        asked.cursor = CursorPath(*asked.window);
+                        asked.otherCaptionShown = WindowTitled(otherCaption) != nullptr;
+                        if (auto* ok = dynamic_cast<Gtk::Button*>(GuiTestKit::FindByLabel(*asked.window, "OK")))
+                            ok->clicked();
+                    });
+        script.Start();
+        EXPECT_EQ(dialog->Show(), S_OK);
+        EXPECT_FALSE(script.TimedOut());
+        dialog->get_Title(&asked.chosen);
+        return asked;
+    };
+
+    const Asked first = ask(u"First", u"", u"Work", "Second");
+    EXPECT_EQ(first.cursor, "0");
+    EXPECT_EQ(first.chosen, u"Work");
+    fs::create_directories(store / "Archive" / "Old");
+    const Asked second = ask(u"Second", u"Archive", u"Old", "First");
+    EXPECT_EQ(second.window, first.window);
+    EXPECT_FALSE(second.otherCaptionShown);
+    EXPECT_EQ(second.cursor, "0:0"); // Archive/Old, made after the first question, sorted before Work
+    EXPECT_EQ(second.chosen, u"Archive/Old");
 }
 
 } // namespace
