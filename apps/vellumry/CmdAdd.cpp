@@ -300,14 +300,20 @@ int Add(const std::vector<std::string>& args)
         values.HTML = Utf::ToUtf16(TextAsHtml(text));
         values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
     } else {
-        auto document = OfflineDocument::FromString(page->bytes, address, charset.value_or(page->charset));
-        values.HTML = Utf::ToUtf16(document->BodyInnerHtml());
+        // The page's bytes become the parsed text, and the tree is gone before the body is converted:
+        // a large page is not held twice.
+        auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
+        if (!document)
+            return Command::Fail("add: cannot read the page " + address);
+        std::string body = document->BodyInnerHtml();
         values.RefTitle = Utf::ToUtf16(document->Title());
         values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)
             styles = document->HeadStyles();
+        document.reset();
+        values.HTML = Utf::ToUtf16(body);
     }
-    page.reset(); // the page's bytes are in the values now; a large page is not held twice
+    page.reset();
     values.BaseURL = Utf::ToUtf16(address);
     values.ShowMode = 0;
     if (refTitle)

@@ -134,7 +134,9 @@ std::string WithoutScripts(std::string bodyHtml)
 {
     if (!MayHoldScripts(bodyHtml))
         return bodyHtml;
-    const std::string text = HtmlBounds::Limit(bodyHtml);
+    // The page itself is parsed unless bounding changed it; it is what comes back when it holds no script.
+    std::string limited;
+    const std::string& text = HtmlBounds::Bounded(bodyHtml, limited) ? limited : bodyHtml;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     options.fragment_context = GUMBO_TAG_BODY;

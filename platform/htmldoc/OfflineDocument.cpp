@@ -132,12 +132,12 @@ OfflineDocument::~OfflineDocument()
         gumbo_destroy_output(&kGumboDefaultOptions, m_output);
 }
 
-std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string_view bytes, std::string address,
+std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string bytes, std::string address,
                                                              std::string charset)
 {
     try {
         std::string used;
-        std::string text = HtmlBounds::Limit(HtmlCharset::Decode(bytes, charset, &used));
+        std::string text = HtmlBounds::Limit(HtmlCharset::TakeDecoded(std::move(bytes), charset, &used));
         auto document =
             std::unique_ptr<OfflineDocument>(new OfflineDocument(std::move(text), std::move(address), std::move(used)));
         return document->m_output ? std::move(document) : nullptr;
@@ -155,7 +155,7 @@ std::unique_ptr<OfflineDocument> OfflineDocument::FromFile(const std::filesystem
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad())
             return nullptr;
-        return FromString(bytes, UriReference::FileUrlFromPath(path), std::move(charset));
+        return FromString(std::move(bytes), UriReference::FileUrlFromPath(path), std::move(charset));
     } catch (...) {
         return nullptr;
     }

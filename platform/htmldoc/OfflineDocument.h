@@ -17,8 +17,9 @@ class OfflineDocument final : public HtmlDocument {
 public:
     // bytes: the page in any charset. address: its location, against which relative src and href
     // resolve when the page has no <base href>. charset: the transport's charset, which decides over
-    // the page's META (empty: the META's, else UTF-8 or windows-1252 by the bytes).
-    static std::unique_ptr<OfflineDocument> FromString(std::string_view bytes, std::string address = {},
+    // the page's META (empty: the META's, else UTF-8 or windows-1252 by the bytes). A page handed over
+    // with std::move in UTF-8 is parsed where it lies, without a copy.
+    static std::unique_ptr<OfflineDocument> FromString(std::string bytes, std::string address = {},
                                                        std::string charset = {});
     // The file's location is its file: URL. Null when the file cannot be read.
     static std::unique_ptr<OfflineDocument> FromFile(const std::filesystem::path& path, std::string charset = {});
