@@ -693,6 +693,15 @@ std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter)
     return out;
 }
 
+void AppendChildrenHtml(std::string& out, const GumboNode* parent, unsigned count, const SerializeFilter* filter)
+{
+    if (!IsElement(parent) && parent->type != GUMBO_NODE_DOCUMENT)
+        return;
+    const GumboVector& children = ChildrenOf(parent);
+    for (unsigned i = 0; i < count && i < children.length; ++i)
+        Serialize(static_cast<const GumboNode*>(children.data[i]), true, out, filter);
+}
+
 std::string TextContent(const GumboNode* node)
 {
     std::string out;

@@ -22,6 +22,9 @@ struct SerializeFilter {
 
 std::string OuterHtml(const GumboNode* node);
 std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter = nullptr);
+// The first count children of parent as InnerHtml writes them, appended to out.
+void AppendChildrenHtml(std::string& out, const GumboNode* parent, unsigned count,
+                        const SerializeFilter* filter = nullptr);
 
 // Lines end in CR LF.
 std::string InnerText(const GumboNode* element);
