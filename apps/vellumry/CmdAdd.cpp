@@ -213,6 +213,7 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
     values.RefTitle = refTitle ? Utf::ToUtf16(*refTitle) : drop.Title();
     values.CharSet = Utf::ToUtf16(charset.value_or(""));
     values.ShowMode = 0;
+    dropped.reset(); // its source and converted copy are not held through the save
     return SaveAndReport(values, options);
 }
 

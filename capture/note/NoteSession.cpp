@@ -204,7 +204,7 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std
         if (!rendered)
             throw std::runtime_error("the page could not be read");
         if (values.NewNote && ReportUtils::IsBlank(session.Title()))
-            session.ProposeTitle(rendered->BodyInnerText());
+            session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
         std::string body = rendered->BodyInnerHtml();
         const std::string location = rendered->LocationHref();

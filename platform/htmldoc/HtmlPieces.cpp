@@ -1,7 +1,9 @@
 #include "platform/htmldoc/HtmlPieces.h"
 
 #include "platform/TextUtil.h"
+#include "platform/htmldoc/GumboTree.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ struct Tag {
     std::string name; // lower case
     bool end = false;
     bool selfClosing = false;
+    std::size_t start = NoPosition; // its '<'
     std::size_t after = NoPosition; // just past the '>'
 };
 
@@ -87,10 +90,12 @@ public:
                 if (lt + 2 >= m_text.size() || !IsAsciiLetter(m_text[lt + 2]))
                     return false;
                 tag.end = true;
+                tag.start = lt;
                 return ReadTag(lt + 2, tag) && (at = tag.after, true);
             }
             if (IsAsciiLetter(c)) {
                 tag.end = false;
+                tag.start = lt;
                 return ReadTag(lt + 1, tag) && (at = tag.after, true);
             }
             if (c == '?')
@@ -175,8 +180,8 @@ private:
     std::string_view m_text;
 };
 
-// Where the body's content begins: just past its <body> tag, read through the head. NoPosition when
-// the page does not go that way.
+} // namespace
+
 std::size_t BodyStart(std::string_view text)
 {
     Reader reader(text);
@@ -205,16 +210,46 @@ std::size_t BodyStart(std::string_view text)
     return NoPosition;
 }
 
-// The places after which the content may be cut: past an end tag or a void element that leaves the
-// reader's stack of open elements empty. Stops at the first thing it does not follow.
+namespace {
+
+// Elements a part may stay inside: closing them, or opening what they may hold, never reaches past
+// them, and the parser neither moves nor reopens them (no formatting, table, list or paragraph
+// element).
+bool IsWrapperName(std::string_view name)
+{
+    for (std::string_view w : {"div", "section", "article", "main", "aside", "header", "footer", "nav", "blockquote",
+                               "center", "figure", "address", "details"})
+        if (name == w)
+            return true;
+    return false;
+}
+
+// Wrappers entered one inside the other, at most.
+constexpr std::size_t MaxNesting = 32;
+
+// What stands between two places the content may be cut: everything after the previous cut up to
+// the end of a top-level end tag or void element, with nothing left open.
+struct Unit {
+    std::size_t end = NoPosition; // the cut; NoPosition: no more
+    // When the unit is one element after nothing but white space: its start tag, its content and its
+    // end tag.
+    bool single = false;
+    std::string name;
+    std::size_t start = NoPosition;
+    std::size_t contentStart = NoPosition;
+    std::size_t contentEnd = NoPosition;
+};
+
+// Finds the units of a stretch of content, reading tags with a stack of its own. Stops at the first
+// thing it does not follow, and at an end tag of an element opened before the stretch.
 class Cuts {
 public:
-    Cuts(std::string_view text, std::size_t from) : m_reader(text), m_at(from) {}
+    Cuts(std::string_view text, std::size_t from) : m_text(text), m_reader(text), m_at(from), m_unitStart(from) {}
 
-    // The next cut at least minimum bytes on; NoPosition when there is none.
-    std::size_t Next(std::size_t minimum)
+    Unit Next()
     {
         Tag tag;
+        Unit unit;
         while (!m_stopped && m_reader.Next(m_at, tag)) {
             if (IsStructureName(tag.name))
                 break;
@@ -237,27 +272,47 @@ public:
                         continue;
                     ++m_foreign;
                 }
+                if (m_open.empty()) {
+                    m_first = tag;
+                    m_firstAlone = m_text.substr(m_unitStart, tag.start - m_unitStart).find_first_not_of(" \t\r\n\f") ==
+                                   NoPosition;
+                }
                 m_open.push_back(tag.name);
                 continue;
             }
-            if (m_open.empty() && m_at >= minimum)
-                return m_at;
+            if (!m_open.empty())
+                continue;
+            unit.end = m_at;
+            unit.single = tag.end && m_firstAlone && m_first.start != NoPosition;
+            if (unit.single) {
+                unit.name = m_first.name;
+                unit.start = m_first.start;
+                unit.contentStart = m_first.after;
+                unit.contentEnd = tag.start;
+            }
+            m_first = Tag();
+            m_unitStart = m_at;
+            return unit;
         }
         m_stopped = true;
-        return NoPosition;
+        return unit;
     }
 
 private:
+    std::string_view m_text;
     Reader m_reader;
     std::size_t m_at;
+    std::size_t m_unitStart;
     std::vector<std::string> m_open;
+    Tag m_first; // the start tag of the unit's first element
+    bool m_firstAlone = false;
     int m_foreign = 0;
     bool m_stopped = false;
 };
 
 using Output = std::unique_ptr<GumboOutput, void (*)(GumboOutput*)>;
 
-Output Parse(const std::string& text, Kind kind)
+Output Parse(std::string_view text, Kind kind)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
@@ -286,23 +341,202 @@ const GumboNode* PartParent(const GumboOutput* output, Kind kind)
     return nullptr;
 }
 
+const GumboNode* Child(const GumboNode* parent, unsigned index)
+{
+    const GumboVector& children = parent->v.element.children;
+    return index < children.length ? static_cast<const GumboNode*>(children.data[index]) : nullptr;
+}
+
+unsigned ChildCount(const GumboNode* parent)
+{
+    return parent->v.element.children.length;
+}
+
+// An element the parser made from its start tag as it stands. An ancestor of a part is ended by the
+// end of the part's text, which the flags tell as well.
+bool IsPlainElement(const GumboNode* node, std::string_view name, bool endedByText = false)
+{
+    const int allowed = endedByText ? GUMBO_INSERTION_IMPLICIT_END_TAG : 0;
+    if (!node || node->type != GUMBO_NODE_ELEMENT || (node->parse_flags & ~allowed) != 0 ||
+        node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return false;
+    const char* tagName = gumbo_normalized_tagname(node->v.element.tag);
+    return tagName && name == tagName;
+}
+
 // The probe stands last and alone in the parent, as the parser put it there with nothing reopened
 // around it and nothing left open above it.
 bool ProbeIsLast(const GumboNode* parent)
 {
-    const GumboVector& children = parent->v.element.children;
-    if (children.length == 0)
-        return false;
-    auto* last = static_cast<const GumboNode*>(children.data[children.length - 1]);
-    return last->type == GUMBO_NODE_ELEMENT && last->v.element.tag == GUMBO_TAG_SPAN &&
-           last->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && last->parse_flags == GUMBO_INSERTION_NORMAL &&
-           last->v.element.children.length == 0 && last->v.element.attributes.length == 0;
+    const unsigned count = ChildCount(parent);
+    const GumboNode* last = count ? Child(parent, count - 1) : nullptr;
+    return IsPlainElement(last, "span") && ChildCount(last) == 0 && last->v.element.attributes.length == 0;
 }
+
+class Splitter {
+public:
+    Splitter(std::string_view text, Kind kind, std::size_t partSize, const Visitor& visitor)
+        : m_text(text), m_kind(kind), m_partSize(std::max<std::size_t>(partSize, 1)), m_visitor(visitor)
+    {
+    }
+
+    // Visits the content from start on behind head; false when the page cannot be read in parts.
+    bool Run(std::string_view head, std::size_t start)
+    {
+        m_start = start;
+        m_chain.push_back({std::string(head), {}, {}, true});
+        try {
+            Level(start, m_text.size());
+        } catch (const Done&) {
+        }
+        return true;
+    }
+
+private:
+    struct Done {};
+
+    struct Ancestor {
+        std::string prefix; // the head and the start tags of the ancestors down to this one
+        std::string name;
+        std::string localName; // as the serializer writes its end tag
+        bool opened = false;
+    };
+
+    // The stretch [from, to) inside the innermost ancestor. False when the rest of the page was read
+    // in one (all is visited then).
+    bool Level(std::size_t from, std::size_t to)
+    {
+        const bool top = m_chain.size() == 1;
+        Cuts cuts(m_text, from);
+        std::size_t at = from;
+        for (;;) {
+            const Unit unit = cuts.Next();
+            const bool more = unit.end != NoPosition && unit.end <= to;
+            if (more && unit.end - at < m_partSize && !Large(unit))
+                continue;
+            if (more && Large(unit)) {
+                if (unit.start > at && !Part(at, unit.start, true))
+                    return Rest(at);
+                const Ancestor& parent = m_chain.back();
+                m_chain.push_back(
+                    {parent.prefix + std::string(m_text.substr(unit.start, unit.contentStart - unit.start)),
+                     unit.name,
+                     {},
+                     false});
+                if (!Level(unit.contentStart, unit.contentEnd))
+                    return false;
+                Close();
+                at = unit.end;
+                continue;
+            }
+            if (!more) {
+                if (top) {
+                    // The rest of the page, its end included, as the whole parse reads it.
+                    Rest(at);
+                    return false;
+                }
+                return Part(at, to, true) || Rest(at);
+            }
+            if (!Part(at, unit.end, true))
+                return Rest(at);
+            at = unit.end;
+        }
+    }
+
+    // A single element of many parts' size that a part may stay inside.
+    bool Large(const Unit& unit) const
+    {
+        return unit.single && IsWrapperName(unit.name) && m_chain.size() <= MaxNesting &&
+               unit.contentEnd - unit.contentStart > 2 * m_partSize;
+    }
+
+    // Parses [from, to) inside the chain with the probe after it; visits its nodes when the parser
+    // ends it as it began it.
+    bool Part(std::size_t from, std::size_t to, bool probe)
+    {
+        std::string text = m_chain.back().prefix;
+        text.append(m_text.substr(from, to - from));
+        if (probe)
+            text.append(Probe);
+        const Output output = Parse(text, m_kind);
+        const GumboNode* node = PartParent(output.get(), m_kind);
+        // Each ancestor stands last in its parent, as the parser made it from its start tag.
+        for (std::size_t i = 1; node && i < m_chain.size(); ++i) {
+            const unsigned count = ChildCount(node);
+            node = count ? Child(node, count - 1) : nullptr;
+            if (!IsPlainElement(node, m_chain[i].name, true))
+                node = nullptr;
+        }
+        if (!node || !ProbeIsLast(node))
+            return false;
+        Open(node);
+        m_visitor.children(node, 0, ChildCount(node) - 1);
+        if (m_visitor.done && m_visitor.done())
+            throw Done();
+        return true;
+    }
+
+    // The page from position from to its end in one, behind the chain: the ancestors are the first
+    // children each of the one before, and what follows an ancestor's end comes after it.
+    bool Rest(std::size_t from)
+    {
+        std::string text;
+        // From the body's start the page is its own text.
+        const bool whole = m_chain.size() == 1 && from == m_start;
+        if (!whole) {
+            text = m_chain.back().prefix;
+            text.append(m_text.substr(from));
+        }
+        const Output output = Parse(whole ? m_text : std::string_view(text), m_kind);
+        std::vector<const GumboNode*> nodes{PartParent(output.get(), m_kind)};
+        for (std::size_t i = 1; nodes.back() && i < m_chain.size(); ++i)
+            nodes.push_back(Child(nodes.back(), 0));
+        if (!nodes.back())
+            return false;
+        const std::size_t depth = m_chain.size();
+        for (std::size_t i = depth; i-- > 0;) {
+            Open(nodes[i]);
+            const unsigned first = i + 1 < depth ? 1 : 0;
+            m_visitor.children(nodes[i], first, ChildCount(nodes[i]) - std::min(first, ChildCount(nodes[i])));
+            if (i > 0)
+                Close();
+        }
+        return false;
+    }
+
+    // Opens the ancestors not opened yet, from the outermost in, given the innermost's node.
+    void Open(const GumboNode* node)
+    {
+        std::vector<const GumboNode*> nodes;
+        for (std::size_t i = m_chain.size(); i-- > 0 && node; node = node->parent)
+            nodes.insert(nodes.begin(), node);
+        for (std::size_t i = 0; i < m_chain.size() && i < nodes.size(); ++i) {
+            Ancestor& ancestor = m_chain[m_chain.size() - nodes.size() + i];
+            if (ancestor.opened)
+                continue;
+            ancestor.opened = true;
+            ancestor.localName = GumboTree::LocalName(nodes[i]);
+            m_visitor.open(nodes[i]);
+        }
+    }
+
+    void Close()
+    {
+        m_visitor.close(m_chain.back().localName);
+        m_chain.pop_back();
+    }
+
+    std::string_view m_text;
+    Kind m_kind;
+    std::size_t m_partSize;
+    const Visitor& m_visitor;
+    std::vector<Ancestor> m_chain;
+    std::size_t m_start = 0;
+};
 
 } // namespace
 
-bool Visit(std::string_view text, Kind kind, std::size_t partSize,
-           const std::function<void(const GumboNode* parent, unsigned count)>& visit)
+bool Visit(std::string_view text, Kind kind, std::size_t partSize, const Visitor& visitor)
 {
     std::string_view head;
     std::size_t start = 0;
@@ -314,35 +548,10 @@ bool Visit(std::string_view text, Kind kind, std::size_t partSize,
         // The head alone must give an empty body: text or elements before the <body> tag go into it.
         const Output output = Parse(std::string(head) + std::string(Probe), kind);
         const GumboNode* parent = PartParent(output.get(), kind);
-        if (!parent || parent->v.element.children.length != 1 || !ProbeIsLast(parent))
+        if (!parent || ChildCount(parent) != 1 || !ProbeIsLast(parent))
             return false;
     }
-    Cuts cuts(text, start);
-    std::string part;
-    for (;;) {
-        const std::size_t cut = cuts.Next(start + partSize);
-        const bool last = cut == NoPosition || cut >= text.size();
-        part.assign(head);
-        part.append(text.substr(start, last ? NoPosition : cut - start));
-        if (!last)
-            part.append(Probe);
-        const Output output = Parse(part, kind);
-        const GumboNode* parent = PartParent(output.get(), kind);
-        if (!last && (!parent || !ProbeIsLast(parent))) {
-            // The parser does not end this part as it began it: the rest is read in one.
-            part.assign(head);
-            part.append(text.substr(start));
-            const Output rest = Parse(part, kind);
-            if (const GumboNode* restParent = PartParent(rest.get(), kind))
-                visit(restParent, restParent->v.element.children.length);
-            return true;
-        }
-        if (parent)
-            visit(parent, parent->v.element.children.length - (last ? 0 : 1));
-        if (last)
-            return true;
-        start = cut;
-    }
+    return Splitter(text, kind, partSize, visitor).Run(head, start);
 }
 
 } // namespace HtmlPieces

@@ -48,6 +48,9 @@ public:
     std::string SelectionText() override;
     std::string BodyInnerHtml() override;
     std::string BodyInnerText() override;
+    // The start of BodyInnerText, of at least length bytes when the body holds that much text (the
+    // whole of it otherwise). A large page gives it from the first part of it that holds text.
+    std::string BodyInnerTextStart(std::size_t length);
     std::vector<HtmlElementInfo> BodyChildren() override;
     std::vector<HtmlLinkedElement> Images() override;
     std::vector<HtmlLinkedElement> Links() override;
@@ -63,11 +66,22 @@ public:
 private:
     OfflineDocument(std::string text, std::string address, std::string charset);
 
+    // The tree of the whole page, parsed when first needed.
+    const GumboInternalOutput* Tree() const;
+    // The tree of the page up to its <body> tag, for what the head answers; null when the page is
+    // parsed whole anyway.
+    const GumboInternalOutput* HeadTree() const;
     const GumboInternalNode* Body() const;
     std::string BaseUrl() const;
 
-    std::string m_text; // the page in UTF-8; gumbo's tree points into it
+    std::string m_text; // the page in UTF-8; gumbo's trees point into it
     std::string m_address;
     std::string m_charset;
-    GumboInternalOutput* m_output = nullptr;
+    // A large page is not parsed whole for the answers that its head or its body read a part at a
+    // time give: its tree would take ten times its size.
+    bool m_large = false;
+    mutable GumboInternalOutput* m_output = nullptr;
+    mutable GumboInternalOutput* m_head = nullptr;
+    mutable bool m_headParsed = false;
+    mutable std::size_t m_bodyStart = 0; // where the head tree ends
 };

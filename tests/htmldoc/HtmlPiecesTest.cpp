@@ -49,10 +49,14 @@ struct Pieces {
 Pieces InParts(const std::string& text, Kind kind, std::size_t partSize)
 {
     Pieces result;
-    result.visited = HtmlPieces::Visit(text, kind, partSize, [&](const GumboNode* parent, unsigned count) {
+    HtmlPieces::Visitor visitor;
+    visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
         ++result.parts;
-        GumboTree::AppendChildrenHtml(result.html, parent, count);
-    });
+        GumboTree::AppendChildrenHtml(result.html, parent, first, count);
+    };
+    visitor.open = [&](const GumboNode* element) { GumboTree::AppendStartTag(result.html, element); };
+    visitor.close = [&](const std::string& localName) { GumboTree::AppendEndTag(result.html, localName); };
+    result.visited = HtmlPieces::Visit(text, kind, partSize, visitor);
     return result;
 }
 
@@ -116,12 +120,18 @@ TEST(HtmlPieces, StateCarriedAcrossElementsIsKept)
         "<div>a</div><textarea></div><p></textarea><p>x</p><p>y</p>",
         "<form><div>a</div></form><form><p>b</p></form><p>c</p>",
         "<div><form>a</div><form>b</form><p>c</p><p>d</p>", // the form pointer stays set
-        "<a href=x>one<div>two</div></a><p>three</p><p>four</p>",
-        "<pre>\n\nx</pre><pre>\ny</pre><p>z</p>",
-        "<div title='a>b'>x</div><div title=\"</div>\">y</div><p>z</p>",
-        "<div>a</div><plaintext><p>x</p><p>y</p>",
-        "<ul><li>one<li>two</ul><p>x</p><p>y</p>",
-        "<div>a</div><frameset><frame></frameset><p>x</p>",
+        "<a href=x>one<div>two</div></a><p>three</p><p>four</p>", "<pre>\n\nx</pre><pre>\ny</pre><p>z</p>",
+        "<div title='a>b'>x</div><div title=\"</div>\">y</div><p>z</p>", "<div>a</div><plaintext><p>x</p><p>y</p>",
+        "<ul><li>one<li>two</ul><p>x</p><p>y</p>", "<div>a</div><frameset><frame></frameset><p>x</p>",
+        // Inside wrapper elements that parts stay in.
+        "<div>a<p>b</p>c</div>d<p>e</p>", "<section><div><p>a</p><p>b</p></div><p>c</p></section><p>d</p>",
+        "<div><p><b>x</p><p>y</p></div><p>z</p>", "<div><p>a</p></div></div><p>x</p><p>y</p>",
+        "<div><p>a</p><table><tr><td>1</td></tr></table><p>b</p></div><p>c</p>",
+        "<div><li>a<li>b</div><p>x</p><p>y</p>",
+        "<div><p>a</p><script><!--<script></script>--></script><p>b</p></div><p>c</p>",
+        "<div><p>a</p><table><tr><td>1<p>b</p></div><p>c</p><p>d</p>",
+        "<div id=w><p>a</p><b>b</b><p>c</p></div id=x><i>i</i>",
+        "<div><p>a</p><script><!--<script></script><p>b</p></div><p>c</p>", // read on to the end from inside
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
