@@ -4,9 +4,9 @@
 #include <string>
 
 // What each automation object of ZelnotesLib holds: its properties, at their values when the object
-// is created. The object's accessors read and write these; the dialog behind its Show takes them by
-// reference, reads what the caller set and writes back what the caller reads afterwards.
-// Texts are kept as the caller gave them (UTF-16).
+// is created. The object's accessors read and write these. Texts are kept as the caller gave them
+// (UTF-16); a Show hands its dialog a UTF-8 request made from them and writes the dialog's answers
+// back, each once.
 
 struct ZelnoteAddDlgValues {
     bool Success = false;

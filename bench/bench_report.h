@@ -20,6 +20,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace BenchReport {
@@ -113,7 +114,21 @@ inline double MakeReport(const std::string& folder, const std::string& templateP
     return BenchSupport::SecondsSince(start);
 }
 
-// Usage: <program> [NOTES] [TEMPLATE]; prints both times and "ratio: ours / cat" last.
+// CPU seconds (user and system) of this process, or of its ended children.
+inline double CpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Usage: <program> [NOTES] [TEMPLATE]; prints both times and "ratio: ours / cat" last. The CPU ratio
+// beside it moves less when other work shares the machine.
+//
+// With BENCH_REPORT_KEEP=<folder> the notes are made in <folder>/Travel only when it does not exist yet
+// and are left there with the last report (<folder>/report.html), so that the reports of two builds
+// over the same notes can be compared byte for byte.
 inline int Run(int argc, char** argv, const char* what, const std::function<void(TRepGenerator&)>& settings,
                bool createBlocks)
 {
@@ -128,15 +143,25 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
         std::cerr << "bench_report: no template at " << templatePath << " (build vellumry_data or name one)\n";
         return 2;
     }
+    const char* keep = std::getenv("BENCH_REPORT_KEEP");
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_report-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    if (keep && *keep)
+        pattern = keep;
+    else if (!::mkdtemp(pattern.data())) {
         std::cerr << "bench_report: cannot create a temporary folder\n";
         return 2;
     }
     const fs::path root = pattern;
     const std::string folder = (root / "Travel").string() + "/";
-    const auto files = MakeFolder(folder, count);
+    std::vector<std::string> files;
+    if (keep && *keep && fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".html")
+                files.push_back(entry.path().string());
+    } else {
+        files = MakeFolder(folder, count);
+    }
     std::uintmax_t total = 0;
     for (const auto& f : files)
         total += fs::file_size(f);
@@ -147,19 +172,28 @@ inline int Run(int argc, char** argv, const char* what, const std::function<void
     // Warm the page cache for both, then take the median of alternating rounds.
     BenchSupport::CatAll(files, concatenated);
     MakeReport(folder, templatePath, report, settings, createBlocks, files.size());
-    std::vector<double> oursRounds, catRounds;
+    std::vector<double> oursRounds, catRounds, oursCpu, catCpu;
     for (int round = 0; round < 7; ++round) {
+        double cpu = CpuSeconds(RUSAGE_SELF);
         oursRounds.push_back(MakeReport(folder, templatePath, report, settings, createBlocks, files.size()));
+        oursCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
+        cpu = CpuSeconds(RUSAGE_CHILDREN);
         catRounds.push_back(BenchSupport::CatAll(files, concatenated));
+        catCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
     const double ours = BenchSupport::Median(oursRounds);
     const double cat = BenchSupport::Median(catRounds);
     const auto reportSize = fs::file_size(report);
-    fs::remove_all(root);
+    if (keep && *keep)
+        fs::remove(concatenated);
+    else
+        fs::remove_all(root);
 
     std::printf("%s: %.1f ms (%.1f us per note, report %ju KB)\n", what, ours * 1000, ours * 1e6 / count,
                 static_cast<std::uintmax_t>(reportSize / 1024));
     std::printf("cat into one file: %.1f ms (%.1f us per note)\n", cat * 1000, cat * 1e6 / count);
+    std::printf("cpu: %.1f ms against %.1f ms, cpu ratio: %.3f\n", BenchSupport::Median(oursCpu) * 1000,
+                BenchSupport::Median(catCpu) * 1000, BenchSupport::Median(oursCpu) / BenchSupport::Median(catCpu));
     std::printf("ratio: %.3f\n", ours / cat);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -127,6 +128,49 @@ bool Writer::Append(std::string_view bytes)
             return false;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Writer::AppendFrom(int fd, off_t offset, std::size_t size)
+{
+    if (m_fd < 0 || m_errno != 0)
+        return false;
+    bool copying = true;
+    std::string buffer;
+    while (size > 0) {
+        if (copying) {
+            loff_t from = offset;
+            const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr, size, 0);
+            if (n > 0) {
+                offset += n;
+                size -= static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // Not between these two files (another file system, an old kernel): read and write.
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                copying = false;
+                continue;
+            }
+            m_errno = n < 0 ? errno : EIO;
+            m_failure = "cannot write " + m_path.string();
+            return false;
+        }
+        buffer.resize(std::min<std::size_t>(size, 1 << 20));
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_errno = n < 0 ? errno : EIO;
+            m_failure = "cannot write " + m_path.string();
+            return false;
+        }
+        if (!Append(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            return false;
+        offset += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
 }

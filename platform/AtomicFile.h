@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 // Whole-file replacement that never leaves a half-written file: the bytes go to a temporary file in
 // the same folder, are flushed to disk and renamed over the target. On failure the old file is
@@ -40,6 +41,9 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     bool Append(std::string_view bytes);
+    // Appends size bytes of the open file fd from offset; the kernel copies them where it can, so
+    // they never pass through this process.
+    bool AppendFrom(int fd, off_t offset, std::size_t size);
     bool Commit(std::string* error = nullptr);
 
 private:

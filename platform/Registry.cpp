@@ -8,6 +8,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <strings.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -38,10 +40,44 @@ public:
              " key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB,"
              " PRIMARY KEY(key, name)) WITHOUT ROWID");
     }
-    ~Database() { sqlite3_close_v2(m_db); }
+    ~Database()
+    {
+        for (auto& [sql, statements] : m_prepared)
+            for (sqlite3_stmt* statement : statements)
+                sqlite3_finalize(statement);
+        sqlite3_close_v2(m_db);
+    }
 
     const std::string& Path() const { return m_path; }
     sqlite3* Handle() const { return m_db; }
+
+    // A compiled statement for sql, kept from an earlier use when one is free: reading the settings
+    // runs the same few statements dozens of times. Give it back with Return.
+    sqlite3_stmt* Take(const char* sql)
+    {
+        if (auto found = m_prepared.find(sql); found != m_prepared.end() && !found->second.empty()) {
+            sqlite3_stmt* statement = found->second.back();
+            found->second.pop_back();
+            return statement;
+        }
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            throw RegistryError(std::string("registry: ") + sqlite3_errmsg(m_db));
+        }
+        return statement;
+    }
+    // Reset, so that it holds no lock, and kept for the next use.
+    void Return(const char* sql, sqlite3_stmt* statement)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        try {
+            m_prepared[sql].push_back(statement);
+        } catch (...) {
+            sqlite3_finalize(statement);
+        }
+    }
 
     void Exec(const char* sql)
     {
@@ -56,6 +92,7 @@ public:
 private:
     std::string m_path;
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_prepared; // free statements by their text
 };
 
 // The connection of this thread. A plain pointer stays usable after the thread's objects are
@@ -85,12 +122,8 @@ Database& Db()
 
 class Statement {
 public:
-    Statement(Database& db, const char* sql) : m_db(db.Handle())
-    {
-        if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw RegistryError(std::string("registry: ") + sqlite3_errmsg(m_db));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(Database& db, const char* sql) : m_owner(db), m_sql(sql), m_db(db.Handle()), m_stmt(db.Take(sql)) {}
+    ~Statement() { m_owner.Return(m_sql, m_stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -132,6 +165,8 @@ public:
     }
 
 private:
+    Database& m_owner;
+    const char* m_sql;
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };

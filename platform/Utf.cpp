@@ -140,4 +140,9 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string ToValidUtf8(std::string_view bytes)
+{
+    return IsValidUtf8(bytes) ? std::string(bytes) : ToUtf8(ToUtf16(bytes));
+}
+
 } // namespace Utf

@@ -19,4 +19,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
+// Well-formed UTF-8 as it is; anything else repaired as ToUtf16 reads it (text from outside, such as
+// the command line, before it reaches file names and the note's XML).
+std::string ToValidUtf8(std::string_view bytes);
+
 } // namespace Utf

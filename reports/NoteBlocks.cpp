@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 NoteBlocks::~NoteBlocks()
@@ -14,10 +15,17 @@ NoteBlocks::~NoteBlocks()
 
 bool NoteBlocks::Spill(std::string_view block)
 {
+    static constexpr char LineBreak[] = {'\r', '\n'};
+    const std::size_t total = block.size() + sizeof LineBreak;
     std::size_t done = 0;
-    while (done < block.size()) {
-        const ssize_t n =
-            ::pwrite(m_scratch, block.data() + done, block.size() - done, m_scratchSize + static_cast<off_t>(done));
+    while (done < total) {
+        iovec pieces[2];
+        int count = 0;
+        if (done < block.size())
+            pieces[count++] = {const_cast<char*>(block.data()) + done, block.size() - done};
+        const std::size_t breakDone = done > block.size() ? done - block.size() : 0;
+        pieces[count++] = {const_cast<char*>(LineBreak) + breakDone, sizeof LineBreak - breakDone};
+        const ssize_t n = ::pwritev(m_scratch, pieces, count, m_scratchSize + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -25,7 +33,7 @@ bool NoteBlocks::Spill(std::string_view block)
         done += static_cast<std::size_t>(n);
     }
     m_spilled.emplace_back(m_scratchSize, block.size());
-    m_scratchSize += static_cast<off_t>(block.size());
+    m_scratchSize += static_cast<off_t>(total);
     return true;
 }
 
@@ -78,5 +86,16 @@ bool NoteBlocks::ForEach(const std::function<bool(std::string_view)>& out) const
     for (const auto& block : m_memory)
         if (!out(block))
             return true;
+    return true;
+}
+
+bool NoteBlocks::WriteOut(const std::function<bool(std::string_view)>& entry,
+                          const std::function<bool(int fd, off_t size)>& run) const
+{
+    if (m_scratchSize > 0 && !run(m_scratch, m_scratchSize))
+        return false;
+    for (const auto& block : m_memory)
+        if (!entry(block))
+            return false;
     return true;
 }

@@ -23,6 +23,11 @@ public:
 
     // Hands out every block in order until out returns false; false when a block could not be read back.
     bool ForEach(const std::function<bool(std::string_view)>& out) const;
+    // The same for writing them into a report, each block followed by CR LF: the blocks in the scratch
+    // file as one run of its bytes (run(fd, size) from offset 0, the line breaks included), those in
+    // memory through entry, which adds the line break itself. False when run or entry failed.
+    bool WriteOut(const std::function<bool(std::string_view)>& entry,
+                  const std::function<bool(int fd, off_t size)>& run) const;
 
     // Blocks beyond this many bytes in memory go to the scratch file.
     static constexpr std::size_t MemoryLimit = 1024 * 1024;
@@ -35,5 +40,6 @@ private:
     int m_scratch = -1;
     bool m_noScratch = false; // making or filling the scratch file failed: blocks stay in memory
     off_t m_scratchSize = 0;
-    std::vector<std::pair<off_t, std::size_t>> m_spilled; // offset and size of each block in the scratch file
+    // Offset and size of each block in the scratch file, where CR LF follows each.
+    std::vector<std::pair<off_t, std::size_t>> m_spilled;
 };

@@ -4,6 +4,7 @@
 #include "core/NoteStore.h"
 #include "core/ReportUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileIo.h"
 #include "platform/RegionalFormats.h"
 #include "platform/TextUtil.h"
 #include "platform/Utf.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,25 +74,32 @@ std::string CaseFolded(const std::string& text)
     return folded ? std::string(folded.get()) : text;
 }
 
-// The whole file into bytes (whose capacity is reused); throws when it cannot be read.
-void ReadBytes(const fs::path& path, std::string& bytes)
+// The rest of the open file into bytes (whose capacity is reused); throws when it cannot be read.
+void ReadBytes(int fd, std::string& bytes)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + path.string());
     struct stat facts {};
-    const bool sized = ::fstat(::fileno(file.get()), &facts) == 0 && S_ISREG(facts.st_mode);
+    const bool sized = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
     bytes.resize(sized ? static_cast<size_t>(facts.st_size) + 1 : 65536);
     size_t got = 0;
     for (;;) {
-        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
-        if (got < bytes.size())
+        const ssize_t n = FileIo::ReadSome(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            FileIo::ThrowErrno("cannot read a note or template");
+        if (n == 0)
             break;
-        bytes.resize(bytes.size() * 2);
+        got += static_cast<size_t>(n);
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
     }
-    if (std::ferror(file.get()))
-        throw std::runtime_error("cannot read " + path.string());
     bytes.resize(got);
+}
+
+void ReadBytes(const fs::path& path, std::string& bytes)
+{
+    FileIo::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+        FileIo::ThrowErrno("cannot open " + path.string());
+    ReadBytes(file.Get(), bytes);
 }
 
 // A relative reference begins at the start of an attribute value or of a word.
@@ -260,6 +269,8 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
         m_filledHeader = HtmlText::WithScriptPolicy(fill(m_header));
         m_filledFooter = fill(m_footer);
         m_noteTemplate = m_note.Text();
+        m_tocItemTemplate = m_tocItem.Text();
+        m_refItemTemplate = m_refItem.Text();
         return true;
     } catch (...) {
         DebugM::Log("TRepGenerator.Initialize");
@@ -267,10 +278,10 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
     }
 }
 
-void TRepGenerator::TextPathContent(const std::string& notePath, std::string& out)
+void TRepGenerator::TextPathContent(int note, std::string& out)
 {
     std::string& text = m_readBuffer;
-    ReadBytes(notePath, text);
+    ReadBytes(note, text);
     // The page goes in as it stands unless its META names a charset other than UTF-8.
     const std::string declared = HtmlCharset::Declared(text);
     if (!declared.empty() && !HtmlCharset::IsUtf8(declared))
@@ -449,17 +460,24 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
 {
     try {
         m_cancelled = false;
+        const bool textPath = !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
         std::error_code error;
-        if (!fs::is_regular_file(notePath, error))
+        // The text path reads the file it opened for the check: one look-up of the path per note (a
+        // FIFO or device is not waited for: it is no note).
+        FileIo::FileHandle note(textPath ? ::open(notePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+        struct stat facts {};
+        if (note.Get() >= 0 ? ::fstat(note.Get(), &facts) == 0 && !S_ISREG(facts.st_mode)
+                            : !fs::is_regular_file(notePath, error))
             return false;
+        if (textPath && note.Get() < 0)
+            FileIo::ThrowErrno("cannot open " + notePath);
         std::string title = titleIn, sourceUrl = sourceUrlIn, comments = commentsIn, date = dateIn, time = timeIn;
 
-        const bool textPath = !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
         // The big texts of a note live in buffers kept from note to note: fresh memory for each note
         // costs more than reading it.
         std::string& text = m_textBuffer;
         if (textPath)
-            TextPathContent(notePath, text);
+            TextPathContent(note.Get(), text);
         else
             text = HtmlEngineContent(notePath, title, sourceUrl, date, time);
 
@@ -501,7 +519,7 @@ void TRepGenerator::AddToTOC(const std::string& title, const std::string& link)
     try {
         if (!GenerateToc)
             return;
-        std::string item = m_tocItem.Text();
+        std::string item = m_tocItemTemplate;
         ReplaceAll(item, "#TOCITEM_TITLE#", Escaped(title));
         ReplaceAll(item, "#TOCITEM_URL#", Escaped(link));
         if (m_tocKeys.insert(CaseFolded(item)).second)
@@ -516,7 +534,7 @@ void TRepGenerator::AddToRefList(const std::string& sourceTitle, const std::stri
     try {
         if (!GenerateRefList || Trimmed(sourceUrl).empty())
             return;
-        std::string item = m_refItem.Text();
+        std::string item = m_refItemTemplate;
         ReplaceAll(item, "#REFERRER_TITLE#",
                    Escaped(Trimmed(sourceTitle).empty() ? ReportUtils::GetShortURL(sourceUrl) : sourceTitle));
         ReplaceAll(item, "#REFERRER_URL#", Escaped(sourceUrl));
@@ -578,7 +596,7 @@ std::string& TRepGenerator::RenderBlock(std::string& text,
     return block;
 }
 
-bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) const
+bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out, const std::function<bool()>& notes) const
 {
     bool going = true;
     auto emit = [&](std::string_view entry) { return going = going && out(entry); };
@@ -602,7 +620,7 @@ bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) c
         if (RefListPos == 0)
             list(m_refHead, m_refItems, m_refTail);
     }
-    if (going && !m_notes.ForEach(emit))
+    if (going && !notes())
         return false;
     if (!NoteOnly) {
         if (TocPos == 1)
@@ -618,10 +636,11 @@ bool TRepGenerator::Assemble(const std::function<bool(std::string_view)>& out) c
 bool TRepGenerator::FinalizeToStrings(std::vector<std::string>& lines)
 {
     try {
-        return Assemble([&](std::string_view entry) {
+        const auto add = [&](std::string_view entry) {
             lines.emplace_back(entry);
             return true;
-        });
+        };
+        return Assemble(add, [&] { return m_notes.ForEach(add); });
     } catch (...) {
         DebugM::Log("TRepGenerator.FinalizeToStrings");
         return false;
@@ -635,18 +654,25 @@ bool TRepGenerator::Finlize(const std::string& outputPath)
         AtomicFile::Writer writer(outputPath, AtomicFile::Flush::No); // a rendering, made again at will
         std::string buffer;
         buffer.reserve(1 << 18);
-        const bool assembled = Assemble([&](std::string_view entry) {
-            if (buffer.size() + entry.size() + 2 > buffer.capacity()) {
+        const auto entry = [&](std::string_view text) {
+            if (buffer.size() + text.size() + 2 > buffer.capacity()) {
                 if (!writer.Append(buffer))
                     return false;
                 buffer.clear();
             }
-            if (entry.size() + 2 > buffer.capacity())
-                return writer.Append(entry) && writer.Append("\r\n");
-            buffer += entry;
+            if (text.size() + 2 > buffer.capacity())
+                return writer.Append(text) && writer.Append("\r\n");
+            buffer += text;
             buffer += "\r\n";
             return true;
-        });
+        };
+        // The blocks kept in the scratch file go over as they lie there, line breaks included.
+        const auto run = [&](int fd, off_t size) {
+            const bool flushed = writer.Append(buffer);
+            buffer.clear();
+            return flushed && writer.AppendFrom(fd, 0, static_cast<std::size_t>(size));
+        };
+        const bool assembled = Assemble(entry, [&] { return m_notes.WriteOut(entry, run); });
         return assembled && writer.Append(buffer) && writer.Commit();
     } catch (...) {
         DebugM::Log("TRepGenerator.Finlize");

@@ -79,7 +79,7 @@ private:
         std::string Text() const; // the lines joined with CR LF
     };
 
-    void TextPathContent(const std::string& notePath, std::string& out);
+    void TextPathContent(int note, std::string& out);
     std::string HtmlEngineContent(const std::string& notePath, std::string& title, std::string& sourceUrl,
                                   std::string& date, std::string& time);
     bool WalkElement(const HtmlElementInfo& element, std::string& collected, int& counter);
@@ -89,13 +89,13 @@ private:
     void AddToRefList(const std::string& sourceTitle, const std::string& sourceUrl);
     // The block is built in m_blockBuffer.
     std::string& RenderBlock(std::string& text, const std::vector<std::pair<const char*, std::string>>& values);
-    // Hands out the report's entries in order until out returns false.
-    bool Assemble(const std::function<bool(std::string_view)>& out) const;
+    // Hands out the report's entries in order until out returns false; notes hands out the note blocks.
+    bool Assemble(const std::function<bool(std::string_view)>& out, const std::function<bool()>& notes) const;
 
     std::atomic<bool> m_cancelled = false;
     Section m_header, m_note, m_footer, m_tocHead, m_tocItem, m_tocTail, m_refHead, m_refItem, m_refTail;
     std::string m_filledHeader, m_filledFooter;
-    std::string m_noteTemplate;
+    std::string m_noteTemplate, m_tocItemTemplate, m_refItemTemplate; // the sections' lines joined
     NoteBlocks m_notes;
     std::vector<std::string> m_tocItems, m_refItems;
     std::unordered_set<std::string> m_tocKeys, m_refKeys; // case-folded items, for the duplicate check

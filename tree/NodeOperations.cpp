@@ -112,8 +112,8 @@ std::size_t RewriteCompanionReferences(std::string& html, const std::string& old
         forms.emplace_back(NoteStore::EncodeReference(oldName), NoteStore::EncodeReference(newName));
     for (const auto& [from, to] : forms) {
         for (const char* separator : {"/", "\\"}) {
-            const std::string pattern = from + std::string(NoteStore::CompanionExtension) + separator;
-            const std::string replacement = to + std::string(NoteStore::CompanionExtension) + separator;
+            const std::string pattern = NoteStore::CompanionName(from) + separator;
+            const std::string replacement = NoteStore::CompanionName(to) + separator;
             std::string out;
             std::size_t done = 0;
             for (std::size_t at = html.find(pattern); at != std::string::npos; at = html.find(pattern, at + 1)) {
@@ -308,13 +308,14 @@ OpResult TNotesTree::Delete(NodeId node, bool assumeYes)
 
         if (!record->IsFolder && fs::exists(NodeFile(node))) {
             // The file goes last: a note whose pictures could not all be removed stays a note.
-            const std::string base = FolderDir(Parent(node)) + record->Name;
-            if (IsDirectory(FolderDir(Parent(node)) + NoteStore::CompanionName(record->Name)) &&
-                !DeleteDir(FolderDir(Parent(node)) + NoteStore::CompanionName(record->Name) + "/"))
+            const std::string folder = FolderDir(Parent(node));
+            const std::string file = NoteStore::NoteFile(folder, record->Name);
+            if (IsDirectory(folder + NoteStore::CompanionName(record->Name)) &&
+                !DeleteDir(folder + NoteStore::CompanionName(record->Name) + "/"))
                 return OpResult::Refused("the pictures of the note could not be deleted");
             std::error_code ec;
-            if (!fs::remove(base + ".html", ec))
-                return OpResult::Refused("cannot delete \"" + base + ".html\": " + ec.message());
+            if (!fs::remove(file, ec))
+                return OpResult::Refused("cannot delete \"" + file + "\": " + ec.message());
         }
         DeleteNode(node);
         if (neighbour != NoNode) {
@@ -461,23 +462,23 @@ bool TNotesTree::MoveNoteFiles(NodeId self, NodeId target, std::string& why)
         return false;
     }
     const std::string name = node.data.Name;
-    const std::string sourceFile = sourceFolder + name + ".html";
+    const std::string sourceFile = NoteStore::NoteFile(sourceFolder, name);
     std::error_code ec;
     if (!fs::is_regular_file(sourceFile, ec)) {
         why = "the note's file \"" + sourceFile + "\" is missing";
         return false;
     }
-    const std::string companion = sourceFolder + name + std::string(NoteStore::CompanionExtension);
+    const std::string companion = sourceFolder + NoteStore::CompanionName(name);
     const bool hasCompanion = IsDirectory(companion);
     // A free name for the file and, when the note has pictures, for their folder too.
     std::string newName = name;
     for (int i = 1;
-         fs::exists(fs::symlink_status(targetFolder + newName + ".html", ec)) ||
+         fs::exists(fs::symlink_status(NoteStore::NoteFile(targetFolder, newName), ec)) ||
          (hasCompanion && fs::exists(fs::symlink_status(targetFolder + NoteStore::CompanionName(newName), ec)));
          ++i)
         newName = name + "-" + std::to_string(i);
-    const std::string targetFile = targetFolder + newName + ".html";
-    const std::string targetCompanion = targetFolder + newName + std::string(NoteStore::CompanionExtension);
+    const std::string targetFile = NoteStore::NoteFile(targetFolder, newName);
+    const std::string targetCompanion = targetFolder + NoteStore::CompanionName(newName);
     if (!NoteStore::StaysInside(sourceFile, Store()) || !NoteStore::StaysInside(targetFile, Store()) ||
         (hasCompanion && !NoteStore::StaysInside(targetCompanion, Store()))) {
         why = "the move would leave the store";

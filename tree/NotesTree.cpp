@@ -126,7 +126,7 @@ std::string TNotesTree::NodeFile(NodeId node) const
         return Store();
     if (record->IsFolder)
         return FolderDir(node);
-    return FolderDir(Parent(node)) + record->Name + ".html";
+    return NoteStore::NoteFile(FolderDir(Parent(node)), record->Name);
 }
 
 NodeId TNotesTree::Append(NodeId parent, TMyNode data)

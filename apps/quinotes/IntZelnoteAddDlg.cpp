@@ -1,13 +1,22 @@
 #include "apps/quinotes/IntZelnoteAddDlg.h"
 
+#include "capture/note/NoteCapture.h"
 #include "capture/notedlg/NoteDialog.h"
+#include "core/DebugM.h"
 #include "platform/com/PropertyAccess.h"
 
 TZelnoteAddDlg::TZelnoteAddDlg() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAddDlg()) {}
 
 HRESULT TZelnoteAddDlg::Show()
 {
-    ShowNoteDialog(m_values);
+    m_values.Success = false;
+    try {
+        NoteRequest request = NoteCapture::RequestFrom(m_values);
+        ShowNoteDialog(request);
+        NoteCapture::ReportBack(request, m_values);
+    } catch (...) {
+        DebugM::Log("TZelnoteAddDlg.Show");
+    }
     return S_OK;
 }
 

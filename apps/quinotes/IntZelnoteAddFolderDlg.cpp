@@ -2,6 +2,7 @@
 
 #include "capture/foldermgr/FolderDialog.h"
 #include "core/DebugM.h"
+#include "platform/Utf.h"
 #include "platform/com/PropertyAccess.h"
 
 using namespace PropertyAccess;
@@ -11,7 +12,18 @@ TZelnotesAddFolderDlg::TZelnotesAddFolderDlg() : TAutoObject(ZelnotesLib::Interf
 HRESULT TZelnotesAddFolderDlg::Show()
 {
     try {
-        ShowFolderDialog(m_values);
+        FolderRequest request{false,
+                              Utf::ToUtf8(m_values.Title),
+                              m_values.NewFolder,
+                              Utf::ToUtf8(m_values.FolderToStore),
+                              m_values.AddFromCurrent,
+                              Utf::ToUtf8(m_values.DefFolder),
+                              Utf::ToUtf8(m_values.Caption)};
+        ShowFolderDialog(request);
+        m_values.Success = request.Success;
+        // Only a chosen folder replaces the title the caller set.
+        if (request.Success)
+            m_values.Title = Utf::ToUtf16(request.Title);
         return S_OK;
     } catch (const ComError& error) {
         DebugM::Log("TZelnotesAddFolderDlg.Show");

@@ -1,7 +1,9 @@
 #include "apps/vellumry/CmdAdd.h"
 #include "apps/vellumry/Command.h"
 #include "capture/download/Downloads.h"
+#ifndef VELLUMRY_DROPPED_COMPANION
 #include "capture/dropdata/DropData.h"
+#endif
 #ifdef VELLUMRY_ADD_CLIPBOARD
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "platform/ui/Ui.h"
@@ -91,6 +93,7 @@ std::string Unusable(std::string_view bytes, const std::string& where)
 std::optional<Page> Fetch(const std::string& url, std::string& error)
 {
     TDownloads downloads;
+    downloads.WorkerCount = 1; // one page: the threads of a picture run would only be started and stopped
     TDownloadItem& item = downloads.Add();
     item.URL = url;
     downloads.RunUntilFinished();
@@ -153,7 +156,7 @@ std::string TextAsHtml(const std::string& text)
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
-int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::string& pageStyles = {})
+int SaveAndReport(NoteRequest& values, TOptions& options, const std::string& pageStyles = {})
 {
     std::string error;
     SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles);
@@ -162,7 +165,7 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::str
         return Command::Fail("add: the note could not be saved: " +
                              (error.empty() ? std::string("see DEBUG.LOG with debug mode on") : error));
     const NoteStore store(options.FolderToStore);
-    const std::string path = store.NotePath(Utf::ToUtf8(values.Folder), Utf::ToUtf8(values.Title));
+    const std::string path = store.NotePath(values.Folder, values.Title);
     const std::string note = std::filesystem::path(path).lexically_relative(store.Root()).string();
     if (!infoWritten)
         return Command::Fail("add: " + path + " was saved without its info block (see DEBUG.LOG with debug mode on)");
@@ -176,9 +179,10 @@ int SaveAndReport(ZelnoteAddDlgValues& values, TOptions& options, const std::str
     return Command::Ok;
 }
 
+#ifndef VELLUMRY_DROPPED_COMPANION
 // Dropped or pasted content (kind 80): the drop target's HTML with its address and, for an e-mail
 // message, its subject as the title.
-int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::optional<std::string>& file,
+int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::string>& file,
                const std::optional<std::string>& title, const std::optional<std::string>& url,
                const std::optional<std::string>& refTitle, const std::optional<std::string>& charset)
 {
@@ -203,19 +207,20 @@ int AddDropped(ZelnoteAddDlgValues& values, TOptions& options, const std::option
 #endif
     }
     const TDropData& drop = *dropped;
-    values.HTML = drop.HTML();
-    values.BaseURL = url ? Utf::ToUtf16(*url) : drop.URL();
+    values.HTML = Utf::ToUtf8(drop.HTML());
+    values.BaseURL = url ? Utf::ToValidUtf8(*url) : Utf::ToUtf8(drop.URL());
     // Rich text names the local folder holding its pictures as its address; as a file: address the
     // pictures resolve and are copied into the note's companion folder.
-    if (!url && !values.BaseURL.empty() && values.BaseURL.front() == u'/')
-        values.BaseURL = u"file://" + values.BaseURL;
-    values.Title = title ? Utf::ToUtf16(*title) : drop.Title();
-    values.RefTitle = refTitle ? Utf::ToUtf16(*refTitle) : drop.Title();
-    values.CharSet = Utf::ToUtf16(charset.value_or(""));
+    if (!url && !values.BaseURL.empty() && values.BaseURL.front() == '/')
+        values.BaseURL = "file://" + values.BaseURL;
+    values.Title = title ? Utf::ToValidUtf8(*title) : Utf::ToUtf8(drop.Title());
+    values.RefTitle = refTitle ? Utf::ToValidUtf8(*refTitle) : Utf::ToUtf8(drop.Title());
+    values.CharSet = Utf::ToValidUtf8(charset.value_or(""));
     values.ShowMode = 0;
     dropped.reset(); // its source and converted copy are not held through the save
     return SaveAndReport(values, options);
 }
+#endif
 
 int Add(const std::vector<std::string>& args)
 {
@@ -224,7 +229,7 @@ int Add(const std::vector<std::string>& args)
     // defaults over the user's values.
     if (!options.Load())
         return Command::Fail("add: " + Command::UnreadSettings(options));
-    ZelnoteAddDlgValues values;
+    NoteRequest values;
     NoteCapture::FillFromSettings(values, options);
 
     std::optional<std::string> title, url, refTitle, charset;
@@ -254,7 +259,7 @@ int Add(const std::vector<std::string>& args)
             if (!(v = value()))
                 return Command::Fail("add: " + arg + " needs a value (usage: vellumry " + Usage + ")");
             if (arg == "--folder")
-                values.Folder = Utf::ToUtf16(*v);
+                values.Folder = Utf::ToValidUtf8(*v);
             else if (arg == "--title")
                 title = *v;
             else if (arg == "--url")
@@ -278,17 +283,19 @@ int Add(const std::vector<std::string>& args)
     }
     if (!sourceGiven)
         return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
-    if (!NoteStore(options.FolderToStore).ContainsFolder(Utf::ToUtf8(values.Folder)))
+    if (!NoteStore(options.FolderToStore).ContainsFolder(values.Folder))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
-#ifdef VELLUMRY_CLIPBOARD_COMPANION
-    // Only the clipboard needs GTK: its companion reads it, so a page capture never loads GTK.
-    if (clipboard)
-        return Command::RunCompanion(VELLUMRY_CLIPBOARD_COMPANION, AddCommand::Name)(args);
-#endif
-    values.Comments = Utf::ToUtf16(comments);
+    values.Comments = Utf::ToValidUtf8(comments);
+#ifdef VELLUMRY_DROPPED_COMPANION
+    // Dropped content needs the mail, rich-text and picture readers, the clipboard GTK: their
+    // companion takes it, so a page capture starts without loading them.
+    if (dropped || clipboard)
+        return Command::RunCompanion(VELLUMRY_DROPPED_COMPANION, AddCommand::Name)(args);
+#else
     if (dropped || clipboard)
         return AddDropped(values, options, dropped, title, url, refTitle, charset);
+#endif
 
     std::string error;
     auto page = Read(source, error);
@@ -298,28 +305,25 @@ int Add(const std::vector<std::string>& args)
     std::string styles;
     if (page->text) {
         const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
-        values.HTML = Utf::ToUtf16(TextAsHtml(text));
-        values.CharSet = Utf::ToUtf16(charset.value_or("utf-8"));
+        values.HTML = TextAsHtml(text);
+        values.CharSet = Utf::ToValidUtf8(charset.value_or("utf-8"));
     } else {
-        // The page's bytes become the parsed text, and the tree is gone before the body is converted:
-        // a large page is not held twice.
+        // The page's bytes become the parsed text: a large page is not held twice.
         auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
         if (!document)
             return Command::Fail("add: cannot read the page " + address);
-        std::string body = document->BodyInnerHtml();
-        values.RefTitle = Utf::ToUtf16(document->Title());
-        values.CharSet = Utf::ToUtf16(charset.value_or(document->Charset()));
+        values.HTML = document->BodyInnerHtml();
+        values.RefTitle = document->Title();
+        values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)
             styles = document->HeadStyles();
-        document.reset();
-        values.HTML = Utf::ToUtf16(body);
     }
     page.reset();
-    values.BaseURL = Utf::ToUtf16(address);
+    values.BaseURL = Utf::ToValidUtf8(address);
     values.ShowMode = 0;
     if (refTitle)
-        values.RefTitle = Utf::ToUtf16(*refTitle);
-    values.Title = title ? Utf::ToUtf16(*title) : values.RefTitle;
+        values.RefTitle = Utf::ToValidUtf8(*refTitle);
+    values.Title = title ? Utf::ToValidUtf8(*title) : values.RefTitle;
     return SaveAndReport(values, options, styles);
 }
 

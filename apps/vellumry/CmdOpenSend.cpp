@@ -1,5 +1,6 @@
 #include "apps/vellumry/Command.h"
 #include "apps/vellumry/StorePaths.h"
+#include "apps/vellumry/ToolCommands.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtilsShell.h"
 #include "core/ReportUtilsStore.h"
@@ -124,29 +125,7 @@ int ImportFavorites(const std::vector<std::string>& args)
     return Command::Ok;
 }
 
-const CommandRegistration open({
-    "open",
-    "open NODE [--print-path]",
-    "Show a note or folder of the store as the notes tree opens it: a note directly or rendered through the note "
-    "template (UseTemplatesForNotes), a folder as its report; the desktop's handler shows it. --print-path only "
-    "prints the file that would be shown.",
-    Open,
-});
-
-const CommandRegistration send({
-    "send",
-    "send NODE",
-    "Open the mail program's compose window with a note (or a folder's report) attached and its facts in the body, "
-    "as the notes tree's \"Send\" does.",
-    Send,
-});
-
-const CommandRegistration importFavorites({
-    "import-favorites",
-    "import-favorites [--from DIR|chromium|firefox]",
-    "Copy bookmarks into a new folder of the store, one note per bookmark: from the Favorites folder of Internet "
-    "shortcuts ($VELLUMRY_FAVORITES, else ~/Favorites), another folder of shortcuts, or the bookmarks of Chromium "
-    "or Firefox. Prints the new folder.",
-    ImportFavorites,
-});
+const CommandRegistration open(ToolCommands::MakeEntry("open", Open));
+const CommandRegistration send(ToolCommands::MakeEntry("send", Send));
+const CommandRegistration importFavorites(ToolCommands::MakeEntry("import-favorites", ImportFavorites));
 } // namespace

@@ -1,5 +1,6 @@
 #include "apps/vellumry/Command.h"
 #include "apps/vellumry/StorePaths.h"
+#include "apps/vellumry/ToolCommands.h"
 #include "core/NoteStore.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtilsStore.h"
@@ -14,9 +15,7 @@
 namespace {
 using namespace ReportUtils;
 
-constexpr const char* Usage = "report [--template NAME|PATH] [--title T] [--author A] [--toc begin|end|none] "
-                              "[--refs begin|end|none] [--limit N] [--comments-limit N] [--plain] [--images] "
-                              "[--note-only] [-o OUT] (FOLDER | NOTE...)";
+const char* const Usage = ToolCommands::Find("report").usage;
 
 bool ParsePosition(const std::string& text, bool& on, int& position)
 {
@@ -160,13 +159,5 @@ int Report(const std::vector<std::string>& args)
     return result;
 }
 
-const CommandRegistration registration({
-    "report",
-    Usage,
-    "Build a report of a store folder's notes (in the tree's order) or of the given note files, and print "
-    "its path (default: the temporary report page). Defaults are the folder report's: formatting and images "
-    "kept, contents first, sources last; --plain gives plain text without images unless --images. A note "
-    "that cannot be read ends the report there (status 1).",
-    Report,
-});
+const CommandRegistration registration(ToolCommands::MakeEntry("report", Report));
 } // namespace

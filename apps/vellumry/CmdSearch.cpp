@@ -1,5 +1,6 @@
 #include "apps/vellumry/Command.h"
 #include "apps/vellumry/PrintableText.h"
+#include "apps/vellumry/ToolCommands.h"
 #include "core/RepMakerOptions.h"
 #include "search/NoteSearch.h"
 #include "search/OndrakFileSearch.h"
@@ -75,13 +76,6 @@ int Search(const std::vector<std::string>& args)
     return hits > 0 ? Command::Ok : Command::NotFound;
 }
 
-const CommandRegistration registration({
-    "search",
-    "search [--place 0|1|2] [--case] [--all] [--max N] KEYWORDS",
-    "Search the notes for KEYWORDS (\"a phrase\", +required, -excluded; the other words are alternatives) and "
-    "print each note found. --place: 0 the default folder, 1 with its sub-folders, 2 all notes; --case: "
-    "letters must match in case; --all: every plain word must occur; --max: stop after N notes.",
-    Search,
-});
+const CommandRegistration registration(ToolCommands::MakeEntry("search", Search));
 
 } // namespace

@@ -22,6 +22,8 @@ struct Entry {
     std::string usage;   // one line: "tree [--notes]"
     std::string summary; // one line for --help
     Handler handler;
+    // Runs in a companion program, which reads the settings itself: nothing is read here first.
+    bool handedOver = false;
 };
 
 void Register(Entry entry);

@@ -100,7 +100,6 @@ bool IsHelp(const std::string& arg)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    DebugM::Initialize();
     if (argc < 2)
         return (PrintHelp(std::cerr), Command::Failure);
     const std::string name = argv[1];
@@ -119,6 +118,8 @@ int main(int argc, char** argv)
     const Command::Entry* entry = FindCommand(name);
     if (!entry)
         return Command::Fail("unknown command \"" + name + "\" (see vellumry --help)");
+    if (!entry->handedOver)
+        DebugM::Initialize();
     // "--help" anywhere before a "--" (or "-h" first) asks for the command's description instead of
     // running it; a later "-h" may be a search word.
     if (!args.empty() && args.front() == "-h")

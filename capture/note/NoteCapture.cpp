@@ -9,107 +9,164 @@
 
 namespace NoteCapture {
 
-void FillFromDocument(ZelnoteAddDlgValues& values, HtmlDocument& document)
+void FillFromDocument(NoteRequest& request, HtmlDocument& document)
 {
-    values.BaseURL = Utf::ToUtf16(document.LocationHref());
-    values.RefTitle = Utf::ToUtf16(document.Title());
-    values.CharSet = Utf::ToUtf16(document.Charset());
-    values.HTML = Utf::ToUtf16(document.SelectionHtml());
+    request.BaseURL = document.LocationHref();
+    request.RefTitle = document.Title();
+    request.CharSet = document.Charset();
+    request.HTML = document.SelectionHtml();
 }
 
-void FillFromSettings(ZelnoteAddDlgValues& values, const TOptions& options)
+void FillFromSettings(NoteRequest& request, const TOptions& options)
 {
-    values.ShowMode = 0;
-    values.Folder = Utf::ToUtf16(options.DefFolder);
-    values.AutoEditOnAppend = options.AutoEditOnAppend;
-    values.FolderToStore = Utf::ToUtf16(options.FolderToStore);
-    values.MarkBgColor = options.MarkBgColor;
-    values.MarkColor = options.MarkColor;
-    values.SaveImages = options.SaveImages;
-    values.ConfirmAddNote = options.ConfirmAddNote;
-    values.AutoAppendNoteMode = options.AutoAppendNoteMode;
-    values.PrevFolder = Utf::ToUtf16(options.PrevFolder);
-    values.PrevTitle = Utf::ToUtf16(options.PrevTitle);
-    values.NewNote = true;
-    values.PrevBaseURL = Utf::ToUtf16(options.PrevBaseURL);
+    request.ShowMode = 0;
+    request.Folder = options.DefFolder;
+    request.AutoEditOnAppend = options.AutoEditOnAppend;
+    request.FolderToStore = options.FolderToStore;
+    request.MarkBgColor = options.MarkBgColor;
+    request.MarkColor = options.MarkColor;
+    request.SaveImages = options.SaveImages;
+    request.ConfirmAddNote = options.ConfirmAddNote;
+    request.AutoAppendNoteMode = options.AutoAppendNoteMode;
+    request.PrevFolder = options.PrevFolder;
+    request.PrevTitle = options.PrevTitle;
+    request.NewNote = true;
+    request.PrevBaseURL = options.PrevBaseURL;
 }
 
-bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder)
+bool StoreResults(const NoteRequest& request, TOptions& options, bool addRecentFolder)
 {
     bool infoWritten = true;
-    if (values.Success) {
-        const NoteStore store(Utf::ToUtf8(values.FolderToStore));
-        const std::string folder = Utf::ToUtf8(values.Folder);
-        const std::string note = store.NotePath(folder, Utf::ToUtf8(values.Title));
+    if (request.Success) {
+        const NoteStore store(request.FolderToStore);
+        const std::string& folder = request.Folder;
+        const std::string note = store.NotePath(folder, request.Title);
         if (NoteStore::StaysInside(note, store.Root())) {
             // The block is rewritten from the note as it is now, while no other capture appends to it.
             const FolderLock lock(store.FolderPath(folder));
-            infoWritten = ReportUtils::SaveNodeToXML(note, Utf::ToUtf8(values.Title), Utf::ToUtf8(values.RefTitle),
-                                                     Utf::ToUtf8(values.BaseURL), RegionalFormats::Now(),
-                                                     Utf::ToUtf8(values.Comments));
+            infoWritten = ReportUtils::SaveNodeToXML(note, request.Title, request.RefTitle, request.BaseURL,
+                                                     RegionalFormats::Now(), request.Comments);
         } else {
             infoWritten = false;
             DebugM::LogMessage("NoteCapture.StoreResults: " + note + " lies outside the store");
         }
         options.DefFolder = folder;
-        options.ConfirmAddNote = values.ConfirmAddNote;
-        options.PrevFolder = Utf::ToUtf8(values.PrevFolder);
-        options.PrevTitle = Utf::ToUtf8(values.PrevTitle);
-        options.PrevBaseURL = Utf::ToUtf8(values.PrevBaseURL);
+        options.ConfirmAddNote = request.ConfirmAddNote;
+        options.PrevFolder = request.PrevFolder;
+        options.PrevTitle = request.PrevTitle;
+        options.PrevBaseURL = request.PrevBaseURL;
         if (addRecentFolder)
             ReportUtils::AddRecentFolder(folder, options.MaxRecentFoldersCount);
     }
-    options.AutoAppendNoteMode = static_cast<TAutoAppendNoteMode>(values.AutoAppendNoteMode & 3);
+    options.AutoAppendNoteMode = static_cast<TAutoAppendNoteMode>(request.AutoAppendNoteMode & 3);
     options.Save();
     return infoWritten;
 }
 
-void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& v)
+void HandTo(IZelnoteAddDlg& dialog, const NoteRequest& r)
 {
     auto flag = [](bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; };
-    dialog.put_PasteFromClipboard(flag(v.PasteFromClipboard));
-    dialog.put_BaseURL(v.BaseURL);
-    dialog.put_RefTitle(v.RefTitle);
-    dialog.put_CharSet(v.CharSet);
-    dialog.put_HTML(v.HTML);
-    dialog.put_Title(v.Title);
-    dialog.put_ShowMode(v.ShowMode);
-    dialog.put_Folder(v.Folder);
-    dialog.put_AutoEditOnAppend(flag(v.AutoEditOnAppend));
-    dialog.put_FolderToStore(v.FolderToStore);
-    dialog.put_MarkBgColor(v.MarkBgColor);
-    dialog.put_MarkColor(v.MarkColor);
-    dialog.put_SaveImages(flag(v.SaveImages));
-    dialog.put_ConfirmAddNote(flag(v.ConfirmAddNote));
-    dialog.put_AutoAppendNoteMode(v.AutoAppendNoteMode);
-    dialog.put_PrevFolder(v.PrevFolder);
-    dialog.put_PrevTitle(v.PrevTitle);
-    dialog.put_NewNote(flag(v.NewNote));
-    dialog.put_PrevBaseURL(v.PrevBaseURL);
-    dialog.put_Comments(v.Comments);
-    dialog.put_ForceConfirmAddNote(flag(v.ForceConfirmAddNote));
+    auto text = [](const std::string& s) { return Utf::ToUtf16(s); };
+    dialog.put_PasteFromClipboard(flag(r.PasteFromClipboard));
+    dialog.put_BaseURL(text(r.BaseURL));
+    dialog.put_RefTitle(text(r.RefTitle));
+    dialog.put_CharSet(text(r.CharSet));
+    dialog.put_HTML(text(r.HTML));
+    dialog.put_Title(text(r.Title));
+    dialog.put_ShowMode(r.ShowMode);
+    dialog.put_Folder(text(r.Folder));
+    dialog.put_AutoEditOnAppend(flag(r.AutoEditOnAppend));
+    dialog.put_FolderToStore(text(r.FolderToStore));
+    dialog.put_MarkBgColor(r.MarkBgColor);
+    dialog.put_MarkColor(r.MarkColor);
+    dialog.put_SaveImages(flag(r.SaveImages));
+    dialog.put_ConfirmAddNote(flag(r.ConfirmAddNote));
+    dialog.put_AutoAppendNoteMode(r.AutoAppendNoteMode);
+    dialog.put_PrevFolder(text(r.PrevFolder));
+    dialog.put_PrevTitle(text(r.PrevTitle));
+    dialog.put_NewNote(flag(r.NewNote));
+    dialog.put_PrevBaseURL(text(r.PrevBaseURL));
+    dialog.put_Comments(text(r.Comments));
+    dialog.put_ForceConfirmAddNote(flag(r.ForceConfirmAddNote));
 }
 
-void TakeFrom(IZelnoteAddDlg& dialog, ZelnoteAddDlgValues& v)
+void TakeFrom(IZelnoteAddDlg& dialog, NoteRequest& r)
 {
-    auto flag = [](IZelnoteAddDlg& d, HRESULT (IZelnoteAddDlg::*get)(VARIANT_BOOL*)) {
+    auto flag = [&dialog](HRESULT (IZelnoteAddDlg::*get)(VARIANT_BOOL*)) {
         VARIANT_BOOL value = VARIANT_FALSE;
-        (d.*get)(&value);
+        (dialog.*get)(&value);
         return value != VARIANT_FALSE;
     };
-    v.Success = flag(dialog, &IZelnoteAddDlg::get_Success);
-    v.FolderAdded = flag(dialog, &IZelnoteAddDlg::get_FolderAdded);
-    v.ConfirmAddNote = flag(dialog, &IZelnoteAddDlg::get_ConfirmAddNote);
-    v.WasAdded = flag(dialog, &IZelnoteAddDlg::get_WasAdded);
-    dialog.get_Title(&v.Title);
-    dialog.get_Comments(&v.Comments);
-    dialog.get_Folder(&v.Folder);
-    dialog.get_RefTitle(&v.RefTitle);
-    dialog.get_BaseURL(&v.BaseURL);
-    dialog.get_PrevTitle(&v.PrevTitle);
-    dialog.get_PrevFolder(&v.PrevFolder);
-    dialog.get_PrevBaseURL(&v.PrevBaseURL);
-    dialog.get_AutoAppendNoteMode(&v.AutoAppendNoteMode);
+    auto text = [&dialog](HRESULT (IZelnoteAddDlg::*get)(BSTR*), std::string& field) {
+        BSTR value;
+        if (SUCCEEDED((dialog.*get)(&value)))
+            field = Utf::ToUtf8(value);
+    };
+    r.Success = flag(&IZelnoteAddDlg::get_Success);
+    r.FolderAdded = flag(&IZelnoteAddDlg::get_FolderAdded);
+    r.ConfirmAddNote = flag(&IZelnoteAddDlg::get_ConfirmAddNote);
+    r.WasAdded = flag(&IZelnoteAddDlg::get_WasAdded);
+    text(&IZelnoteAddDlg::get_Title, r.Title);
+    text(&IZelnoteAddDlg::get_Comments, r.Comments);
+    text(&IZelnoteAddDlg::get_Folder, r.Folder);
+    text(&IZelnoteAddDlg::get_RefTitle, r.RefTitle);
+    text(&IZelnoteAddDlg::get_BaseURL, r.BaseURL);
+    text(&IZelnoteAddDlg::get_PrevTitle, r.PrevTitle);
+    text(&IZelnoteAddDlg::get_PrevFolder, r.PrevFolder);
+    text(&IZelnoteAddDlg::get_PrevBaseURL, r.PrevBaseURL);
+    dialog.get_AutoAppendNoteMode(&r.AutoAppendNoteMode);
+}
+
+NoteRequest RequestFrom(const ZelnoteAddDlgValues& v)
+{
+    NoteRequest r;
+    r.Success = v.Success;
+    r.PasteFromClipboard = v.PasteFromClipboard;
+    r.BaseURL = Utf::ToUtf8(v.BaseURL);
+    r.Title = Utf::ToUtf8(v.Title);
+    r.CharSet = Utf::ToUtf8(v.CharSet);
+    r.ShowMode = v.ShowMode;
+    r.HTML = Utf::ToUtf8(v.HTML);
+    r.Folder = Utf::ToUtf8(v.Folder);
+    r.RefTitle = Utf::ToUtf8(v.RefTitle);
+    r.Comments = Utf::ToUtf8(v.Comments);
+    r.FolderAdded = v.FolderAdded;
+    r.MarkColor = v.MarkColor;
+    r.MarkBgColor = v.MarkBgColor;
+    r.AutoEditOnAppend = v.AutoEditOnAppend;
+    r.SaveImages = v.SaveImages;
+    r.FolderToStore = Utf::ToUtf8(v.FolderToStore);
+    r.ConfirmAddNote = v.ConfirmAddNote;
+    r.NewNote = v.NewNote;
+    r.PrevFolder = Utf::ToUtf8(v.PrevFolder);
+    r.PrevTitle = Utf::ToUtf8(v.PrevTitle);
+    r.PrevBaseURL = Utf::ToUtf8(v.PrevBaseURL);
+    r.AutoAppendNoteMode = v.AutoAppendNoteMode;
+    r.WasAdded = v.WasAdded;
+    r.ForceConfirmAddNote = v.ForceConfirmAddNote;
+    return r;
+}
+
+void ReportBack(const NoteRequest& r, ZelnoteAddDlgValues& v)
+{
+    // A text that cannot round-trip (a lone surrogate) stays as the caller put it unless the dialog
+    // changed it.
+    auto text = [](const std::string& answered, std::u16string& property) {
+        if (answered != Utf::ToUtf8(property))
+            property = Utf::ToUtf16(answered);
+    };
+    v.Success = r.Success;
+    v.FolderAdded = r.FolderAdded;
+    v.ConfirmAddNote = r.ConfirmAddNote;
+    v.WasAdded = r.WasAdded;
+    v.AutoAppendNoteMode = r.AutoAppendNoteMode;
+    text(r.Title, v.Title);
+    text(r.Comments, v.Comments);
+    text(r.Folder, v.Folder);
+    text(r.BaseURL, v.BaseURL);
+    text(r.PrevTitle, v.PrevTitle);
+    text(r.PrevFolder, v.PrevFolder);
+    text(r.PrevBaseURL, v.PrevBaseURL);
 }
 
 void Capture(HtmlDocument* document)
@@ -118,16 +175,16 @@ void Capture(HtmlDocument* document)
         TOptions& options = Options();
         options.Load();
         auto dialog = CoZelnoteAddDlg::Create();
-        ZelnoteAddDlgValues values;
+        NoteRequest request;
         if (document)
-            FillFromDocument(values, *document);
-        FillFromSettings(values, options);
-        HandTo(*dialog.Get(), values);
+            FillFromDocument(request, *document);
+        FillFromSettings(request, options);
+        HandTo(*dialog.Get(), request);
         dialog->Show();
-        TakeFrom(*dialog.Get(), values);
-        if (values.Success && options.MarkSelection && document)
+        TakeFrom(*dialog.Get(), request);
+        if (request.Success && options.MarkSelection && document)
             ReportUtils::MarkSelection(document, options.MarkBgColor, options.MarkColor);
-        StoreResults(values, options, false);
+        StoreResults(request, options, false);
     } catch (...) {
         DebugM::Log("TZelnoteAdd.Capture");
     }

@@ -2,6 +2,7 @@
 
 #include "automation/ZelnotesLib_TLB.h"
 #include "automation/ZelnotesValues.h"
+#include "capture/note/NoteRequest.h"
 #include "core/RepMakerOptions.h"
 #include "platform/htmldoc/HtmlDocument.h"
 
@@ -10,20 +11,25 @@
 namespace NoteCapture {
 
 // The page's address, title and charset, and the selection's HTML (empty without one).
-void FillFromDocument(ZelnoteAddDlgValues& values, HtmlDocument& document);
+void FillFromDocument(NoteRequest& request, HtmlDocument& document);
 
 // The settings a capture hands to the dialog, in the order the dialog object takes them.
-void FillFromSettings(ZelnoteAddDlgValues& values, const TOptions& options);
+void FillFromSettings(NoteRequest& request, const TOptions& options);
 
 // After Show: on success the note's info block is rewritten and the previous-note values and the
 // default folder are stored; in every case the auto-append mode is. Saves the settings.
 // addRecentFolder: the tree and the command line add the note's folder to the recent folders.
 // False when the info block of a saved note could not be written.
-bool StoreResults(const ZelnoteAddDlgValues& values, TOptions& options, bool addRecentFolder);
+bool StoreResults(const NoteRequest& request, TOptions& options, bool addRecentFolder);
 
-// Hands the values to a dialog object, and reads back what its Show reports.
-void HandTo(IZelnoteAddDlg& dialog, const ZelnoteAddDlgValues& values);
-void TakeFrom(IZelnoteAddDlg& dialog, ZelnoteAddDlgValues& values);
+// Hands the request to a dialog object, and reads back what its Show reports.
+void HandTo(IZelnoteAddDlg& dialog, const NoteRequest& request);
+void TakeFrom(IZelnoteAddDlg& dialog, NoteRequest& request);
+
+// The dialog object's side: its properties as the request its Show runs, and what the dialog
+// reported written back into them. Texts the dialog left as they were keep their UTF-16 form.
+NoteRequest RequestFrom(const ZelnoteAddDlgValues& values);
+void ReportBack(const NoteRequest& request, ZelnoteAddDlgValues& values);
 
 // ZelnoteAdd.Capture: the page's facts and the settings go to a note dialog made through COM; after
 // a successful Show the selection is marked when the settings ask for it and the results are stored.

@@ -35,9 +35,7 @@ std::size_t SequenceLength(unsigned char lead)
 std::string EncodeImpl(std::string_view utf8, const std::string& charset, std::string* used, std::string* owned)
 {
     // Repair malformed input first, so that every failure iconv reports is a character the charset lacks.
-    std::string text = !Utf::IsValidUtf8(utf8) ? Utf::ToUtf8(Utf::ToUtf16(utf8))
-                       : owned                 ? std::move(*owned)
-                                               : std::string(utf8);
+    std::string text = owned && Utf::IsValidUtf8(utf8) ? std::move(*owned) : Utf::ToValidUtf8(utf8);
     GIConv cd = IsUnicode(charset) ? reinterpret_cast<GIConv>(-1) : g_iconv_open(charset.c_str(), "UTF-8");
     if (cd == reinterpret_cast<GIConv>(-1)) {
         if (used)

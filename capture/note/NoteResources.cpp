@@ -281,6 +281,8 @@ void NoteResources::Fetch()
         }
         if (!fetching.empty()) {
             MakeCompanion();
+            // A round of one style sheet (an @import) needs no thread for each worker the pictures get.
+            downloads.WorkerCount = std::min(m_workerCount, int(fetching.size()));
             downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         }
         for (auto& [item, e] : fetching) {

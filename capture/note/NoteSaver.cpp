@@ -30,7 +30,9 @@ bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& pa
                            std::string& error)
 {
     for (;;) {
-        if (AtomicFile::Write(path, page, &error))
+        // Renamed into place, so never seen half written; every caller writes the info block into
+        // it next, and that rewrite is the one that waits for the disk.
+        if (AtomicFile::Write(path, page, &error, AtomicFile::Flush::No))
             return true;
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)

@@ -4,55 +4,33 @@
 #include "core/NoteStore.h"
 #include "core/ReportUtils.h"
 #include "platform/FolderLock.h"
-#include "platform/Utf.h"
 #include "platform/htmldoc/OfflineDocument.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <strings.h>
 
 namespace {
-std::string U8(const std::u16string& text)
-{
-    return Utf::ToUtf8(text);
-}
-
 // Appending reads the previous note, adds to it and writes it back; two processes doing so at once
 // would each drop the other's capture. Not held when the capture will not append.
-FolderLock LockPreviousNoteFolder(const ZelnoteAddDlgValues& values)
+FolderLock LockPreviousNoteFolder(const NoteRequest& request)
 {
-    if (!values.NewNote || values.PrevFolder.empty() || values.PrevTitle.empty() ||
-        !NoteComposer::ModeAppends(values.AutoAppendNoteMode, U8(values.PrevBaseURL), U8(values.BaseURL)))
+    if (!request.NewNote || request.PrevFolder.empty() || request.PrevTitle.empty() ||
+        !NoteComposer::ModeAppends(request.AutoAppendNoteMode, request.PrevBaseURL, request.BaseURL))
         return {};
-    std::string store = U8(values.FolderToStore);
-    if (!store.empty() && store.back() != '/')
-        store += '/';
-    return FolderLock(store + U8(values.PrevFolder));
+    return FolderLock(NoteStore::WithTrailingSlash(request.FolderToStore) + request.PrevFolder);
 }
 } // namespace
 
-NoteSession::NoteSession(ZelnoteAddDlgValues& values) : m_values(values) {}
-
-std::string NoteSession::BaseURL() const
-{
-    return U8(m_values.BaseURL);
-}
-std::string NoteSession::Folder() const
-{
-    return U8(m_values.Folder);
-}
-std::string NoteSession::Title() const
-{
-    return U8(m_values.Title);
-}
+NoteSession::NoteSession(NoteRequest& request) : m_request(request) {}
 
 std::string NoteSession::FolderToStore() const
 {
-    return NoteStore::WithTrailingSlash(U8(m_values.FolderToStore));
+    return NoteStore::WithTrailingSlash(m_request.FolderToStore);
 }
 
 std::string NoteSession::CharSet() const
 {
-    return m_values.CharSet.empty() ? "unicode" : U8(m_values.CharSet);
+    return m_request.CharSet.empty() ? "unicode" : m_request.CharSet;
 }
 
 void NoteSession::UpdateNoteOptions()
@@ -60,16 +38,16 @@ void NoteSession::UpdateNoteOptions()
     try {
         m_appending = false;
         m_previousBody.clear();
-        if (!m_values.NewNote)
+        if (!m_request.NewNote)
             return;
-        NoteComposer::PreviousNote prev{FolderToStore(), U8(m_values.PrevFolder), U8(m_values.PrevTitle),
-                                        U8(m_values.PrevBaseURL)};
-        if (!NoteComposer::ModeAppends(m_values.AutoAppendNoteMode, prev.baseUrl, BaseURL()) || prev.folder.empty() ||
+        NoteComposer::PreviousNote prev{FolderToStore(), m_request.PrevFolder, m_request.PrevTitle,
+                                        m_request.PrevBaseURL};
+        if (!NoteComposer::ModeAppends(m_request.AutoAppendNoteMode, prev.baseUrl, BaseURL()) || prev.folder.empty() ||
             prev.title.empty())
             return;
         m_previousBody = NoteComposer::PreviousBody(prev);
-        m_values.PrevTitle = Utf::ToUtf16(prev.title);
-        m_values.PrevFolder = Utf::ToUtf16(prev.folder);
+        m_request.PrevTitle = prev.title;
+        m_request.PrevFolder = prev.folder;
         m_appending = !m_previousBody.empty();
     } catch (...) {
         DebugM::Log("TfrmAddNote.UpdateNoteOptions");
@@ -98,28 +76,27 @@ NoteViewSwitch NoteSession::SwitchView(int currentView, int requestedView, bool 
 
 std::string NoteSession::ShownTitle() const
 {
-    return m_appending ? U8(m_values.PrevTitle) : NoteStore::NoteName(Title());
+    return m_appending ? m_request.PrevTitle : NoteStore::NoteName(Title());
 }
 
 std::string NoteSession::ShownFolder() const
 {
-    return ReportUtils::GetShortenDirName(m_appending ? U8(m_values.PrevFolder) : Folder());
+    return ReportUtils::GetShortenDirName(m_appending ? m_request.PrevFolder : Folder());
 }
 
 std::string NoteSession::FirstContent() const
 {
-    const std::string html = U8(m_values.HTML);
-    if (!m_values.NewNote || !m_appending)
-        return html;
-    NoteComposer::PreviousNote prev{FolderToStore(), U8(m_values.PrevFolder), U8(m_values.PrevTitle), {}};
-    return NoteComposer::WithAbsolutePreviousImages(m_previousBody, prev) + html;
+    if (!m_request.NewNote || !m_appending)
+        return m_request.HTML;
+    NoteComposer::PreviousNote prev{FolderToStore(), m_request.PrevFolder, m_request.PrevTitle, {}};
+    return NoteComposer::WithAbsolutePreviousImages(m_previousBody, prev) + m_request.HTML;
 }
 
 std::string NoteSession::ResolveBase() const
 {
     // An existing note resolves its companion folder from its own folder; a capture from its page.
-    return m_values.NewNote ? BaseURL()
-                            : UriReference::FileUrlFromPath(NoteStore(FolderToStore()).FolderPath(Folder()));
+    return m_request.NewNote ? BaseURL()
+                             : UriReference::FileUrlFromPath(NoteStore(FolderToStore()).FolderPath(Folder()));
 }
 
 std::string NoteSession::ShownPage(const std::string& content) const
@@ -130,7 +107,7 @@ std::string NoteSession::ShownPage(const std::string& content) const
 std::string NoteSession::ProposeTitle(const std::string& renderedInnerText)
 {
     if (ReportUtils::IsBlank(Title()))
-        m_values.Title = Utf::ToUtf16(NoteComposer::ProposeTitle(renderedInnerText));
+        m_request.Title = NoteComposer::ProposeTitle(renderedInnerText);
     return Title();
 }
 
@@ -158,7 +135,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.folderToStore = FolderToStore();
     request.baseUrl = BaseURL();
     request.charset = CharSet();
-    request.saveImages = m_values.SaveImages;
+    request.saveImages = m_request.SaveImages;
     request.interactive = interactive;
     request.owner = owner;
     request.pageIsLocal = strncasecmp(request.baseUrl.c_str(), "file:", 5) == 0;
@@ -166,34 +143,34 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.title = title;
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
-    if (!m_values.NewNote && titleUnchanged) {
+    if (!m_request.NewNote && titleUnchanged) {
         request.target = NoteSaveRequest::Target::OwnFile;
-    } else if (m_values.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
+    } else if (m_request.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
         request.target = NoteSaveRequest::Target::PreviousNote;
-        request.title = U8(m_values.PrevTitle);
-        request.folder = U8(m_values.PrevFolder);
+        request.title = m_request.PrevTitle;
+        request.folder = m_request.PrevFolder;
     }
     TNoteSaver saver(progress);
     NoteSaveResult result = save(saver, request);
     if (result.success) {
-        m_values.Title = Utf::ToUtf16(result.title);
-        m_values.Comments = Utf::ToUtf16(comments);
-        m_values.Folder = Utf::ToUtf16(request.folder);
-        m_values.PrevTitle = m_values.Title;
-        m_values.PrevFolder = m_values.Folder;
-        m_values.PrevBaseURL = m_values.BaseURL;
-        m_values.WasAdded = result.wasAdded;
-        m_values.Success = true;
+        m_request.Title = result.title;
+        m_request.Comments = comments;
+        m_request.Folder = request.folder;
+        m_request.PrevTitle = m_request.Title;
+        m_request.PrevFolder = m_request.Folder;
+        m_request.PrevBaseURL = m_request.BaseURL;
+        m_request.WasAdded = result.wasAdded;
+        m_request.Success = true;
     }
     return result;
 }
 
-bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std::string& pageStyles, bool keepStyles)
+bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::string& pageStyles, bool keepStyles)
 {
-    values.Success = false;
+    request.Success = false;
     try {
-        const FolderLock appending = LockPreviousNoteFolder(values);
-        NoteSession session(values);
+        const FolderLock appending = LockPreviousNoteFolder(request);
+        NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
         session.UpdateNoteOptions();
         // Parsed once: the saver reads only the body and the address, which a title proposed from the
@@ -203,7 +180,7 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std
         auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
         if (!rendered)
             throw std::runtime_error("the page could not be read");
-        if (values.NewNote && ReportUtils::IsBlank(session.Title()))
+        if (request.NewNote && ReportUtils::IsBlank(session.Title()))
             session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
         std::string body = rendered->BodyInnerHtml();
@@ -211,7 +188,7 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std
         rendered.reset();
         NoteSaveProgress quiet;
         const NoteSaveResult result =
-            session.Save(std::move(body), location, title, Utf::ToUtf8(values.Comments), false, true, quiet);
+            session.Save(std::move(body), location, title, request.Comments, false, true, quiet);
         if (!result.success) {
             DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
             if (error)
@@ -224,5 +201,5 @@ bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error, const std
     } catch (...) {
         DebugM::Log("TfrmAddNote.Doload");
     }
-    return values.Success;
+    return request.Success;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/ZelnotesValues.h"
 #include "capture/note/NoteComposer.h"
+#include "capture/note/NoteRequest.h"
 #include "capture/note/NoteSaver.h"
 
 #include <functional>
@@ -21,21 +21,20 @@ struct NoteViewSwitch {
     Body Take = Body::Keep;
 };
 
-// One run of the note dialog without its window: the values handed in by the dialog object, the
-// append decision, the page shown for each view, the title proposal and the save, and the results
-// written back. The window (or the silent path) drives it and shows what it says.
+// One run of the note dialog without its window: the request handed in, the append decision, the
+// page shown for each view, the title proposal and the save, and the results written back into the
+// request. The window (or the silent path) drives it and shows what it says.
 class NoteSession {
 public:
-    explicit NoteSession(ZelnoteAddDlgValues& values);
+    explicit NoteSession(NoteRequest& request);
 
-    ZelnoteAddDlgValues& Values() { return m_values; }
+    NoteRequest& Request() { return m_request; }
 
-    // Values as UTF-8.
-    std::string BaseURL() const;
-    std::string Folder() const;
+    const std::string& BaseURL() const { return m_request.BaseURL; }
+    const std::string& Folder() const { return m_request.Folder; }
+    const std::string& Title() const { return m_request.Title; }
     std::string FolderToStore() const; // ends in "/"
-    std::string Title() const;
-    std::string CharSet() const; // "unicode" when empty
+    std::string CharSet() const;       // "unicode" when empty
 
     // The auto-append rules for the current mode: decides the appending state and loads the
     // previous body. Returns the title and folder the boxes show.
@@ -83,7 +82,7 @@ private:
                             const std::string& title, const std::string& comments, bool interactive,
                             bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner);
 
-    ZelnoteAddDlgValues& m_values;
+    NoteRequest& m_request;
     bool m_appending = false;
     std::string m_previousBody;
     std::string m_pageStyles;
@@ -91,8 +90,8 @@ private:
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
-// Success and the results land in values as after the dialog; *error says why it failed. An append
+// Success and the results land in the request as after the dialog; *error says why it failed. An append
 // holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
 // pageStyles: the page's style elements, kept with the note when keepStyles is set.
-bool SaveNoteSilently(ZelnoteAddDlgValues& values, std::string* error = nullptr, const std::string& pageStyles = {},
+bool SaveNoteSilently(NoteRequest& request, std::string* error = nullptr, const std::string& pageStyles = {},
                       bool keepStyles = false);

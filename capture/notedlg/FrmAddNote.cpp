@@ -10,7 +10,6 @@
 #include "platform/MessageBox.h"
 #include "platform/RegionalFormats.h"
 #include "platform/Registry.h"
-#include "platform/Utf.h"
 #include "platform/ui/AboutBox.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/MySplshWnd.h"
@@ -100,7 +99,7 @@ private:
 };
 } // namespace
 
-TfrmAddNote::TfrmAddNote(ZelnoteAddDlgValues& values) : m_session(values), m_values(values)
+TfrmAddNote::TfrmAddNote(NoteRequest& request) : m_session(request), m_request(request)
 {
     try {
         FormCreate();
@@ -229,7 +228,7 @@ void TfrmAddNote::FormCreate()
         m_miModes[mode].signal_activate().connect([this, mode] {
             if (!m_miModes[mode].get_active())
                 return;
-            m_values.AutoAppendNoteMode = mode;
+            m_request.AutoAppendNoteMode = mode;
             for (int other = 0; other < 4; ++other)
                 if (other != mode)
                     m_miModes[other].set_active(false);
@@ -265,7 +264,7 @@ void TfrmAddNote::FormCreate()
     actAddFolderAfterCur.signal_execute().connect([this] { ShowFoldersDlg(true, true); });
     actAddFolder.signal_execute().connect([this] { ShowFoldersDlg(true, false); });
     actManageFolders.signal_execute().connect([this] { ShowFoldersDlg(false, false); });
-    m_cbConfirm.signal_toggled().connect([this] { m_values.ConfirmAddNote = m_cbConfirm.get_active(); });
+    m_cbConfirm.signal_toggled().connect([this] { m_request.ConfirmAddNote = m_cbConfirm.get_active(); });
     m_cbxFolders.signal_changed().connect([this] { cbxFoldersChange(); });
     m_cbView.signal_changed().connect([this] { cbViewChange(); });
     m_edTitle.signal_changed().connect([this] { set_title(m_edTitle.get_text()); });
@@ -476,7 +475,7 @@ void TfrmAddNote::cbxFoldersChange()
         if (chosen == m_session.Folder())
             return;
         if (ReportUtils::IsDirectory(m_session.FolderToStore() + chosen)) {
-            m_values.Folder = Utf::ToUtf16(chosen);
+            m_request.Folder = chosen;
         } else {
             m_cbxFolders.remove_text(index);
             SelectFolder(m_session.Folder());
@@ -490,11 +489,11 @@ void TfrmAddNote::ShowFoldersDlg(bool newFolder, bool addFromCurrent)
 {
     try {
         std::string chosen;
-        const std::string refTitle = Utf::ToUtf8(m_values.RefTitle);
+        const std::string& refTitle = m_request.RefTitle;
         if (NoteFolderDialog::Ask(m_session.FolderToStore(), m_session.Folder(),
                                   refTitle.empty() ? "Untitled" : refTitle, newFolder, addFromCurrent, {}, chosen)) {
-            m_values.FolderAdded = true;
-            m_values.Folder = Utf::ToUtf16(chosen);
+            m_request.FolderAdded = true;
+            m_request.Folder = chosen;
             SelectFolder(chosen);
         }
     } catch (...) {
@@ -590,16 +589,16 @@ bool TfrmAddNote::Doload(bool interactive)
             return false;
         const std::string baseUrl = m_session.BaseURL();
         m_cbxBaseURL.SetText(baseUrl);
-        m_cbConfirm.set_active(m_values.ConfirmAddNote);
-        const int mode = std::clamp<int>(m_values.AutoAppendNoteMode, 0, 3);
+        m_cbConfirm.set_active(m_request.ConfirmAddNote);
+        const int mode = std::clamp<int>(m_request.AutoAppendNoteMode, 0, 3);
         m_miModes[mode].set_active(true);
         UpdateNoteOptions();
-        m_cbView.set_active(std::clamp<int>(m_values.ShowMode, 0, 2));
-        if (m_values.ShowMode > 0)
-            m_messages.Post(Ui::MsgNoteCompose, m_values.ShowMode + 1);
+        m_cbView.set_active(std::clamp<int>(m_request.ShowMode, 0, 2));
+        if (m_request.ShowMode > 0)
+            m_messages.Post(Ui::MsgNoteCompose, m_request.ShowMode + 1);
         if (!m_session.Appending())
             m_edTitle.set_text(m_session.ShownTitle());
-        m_edComments.set_text(Utf::ToUtf8(m_values.Comments));
+        m_edComments.set_text(m_request.Comments);
         m_loadedTitle = m_edTitle.get_text();
         m_loadedFolder = m_session.Folder();
         return !(wait && wait->Cancelled());
@@ -612,11 +611,11 @@ bool TfrmAddNote::Doload(bool interactive)
 void TfrmAddNote::UpdateNoteOptions()
 {
     try {
-        if (!m_values.NewNote)
+        if (!m_request.NewNote)
             return;
         m_session.UpdateNoteOptions();
         m_edTitle.set_text(m_session.ShownTitle());
-        SelectFolder(m_session.Appending() ? Utf::ToUtf8(m_values.PrevFolder) : m_session.Folder());
+        SelectFolder(m_session.Appending() ? m_request.PrevFolder : m_session.Folder());
         m_messages.Post(Ui::MsgNoteCompose, m_currentView < 0 ? 0 : m_currentView);
     } catch (...) {
         DebugM::Log("TfrmAddNote.UpdateNoteOptions");
@@ -640,17 +639,17 @@ void TfrmAddNote::AddHtmlCode(int view)
         m_composedAppending = m_session.Appending();
         if (!LoadPage(m_noteContent))
             return;
-        if (first && m_values.NewNote) {
+        if (first && m_request.NewNote) {
             const std::string title = m_session.ProposeTitle(m_document->BodyInnerText());
             if (!m_session.Appending())
                 m_edTitle.set_text(title);
         }
         if (first) {
             // Edit mode from the start when asked for; "Edit note" is then not offered.
-            actEdit.SetChecked(m_values.AutoEditOnAppend);
-            actEdit.SetVisible(!m_values.AutoEditOnAppend);
-            SetBrowseMode(!m_values.AutoEditOnAppend);
-            if (m_values.PasteFromClipboard)
+            actEdit.SetChecked(m_request.AutoEditOnAppend);
+            actEdit.SetVisible(!m_request.AutoEditOnAppend);
+            SetBrowseMode(!m_request.AutoEditOnAppend);
+            if (m_request.PasteFromClipboard)
                 m_editor.Paste();
         }
         if (target == 2) {
@@ -700,7 +699,7 @@ void TfrmAddNote::btnCancelClick()
     m_cancelled = true;
     webkit_web_view_stop_loading(m_view);
     Ui::ProcessMessages();
-    m_values.ConfirmAddNote = m_cbConfirm.get_active();
+    m_request.ConfirmAddNote = m_cbConfirm.get_active();
     Ui::ModalLoop::End(*this, Ui::mrCancel);
 }
 
@@ -710,7 +709,7 @@ bool TfrmAddNote::DoSave()
         // Let a page still loading settle, but never for long.
         WebViews::PumpUntil([this] { return !webkit_web_view_is_loading(m_view) || m_closing; },
                             std::chrono::milliseconds(2000));
-        m_values.BaseURL = Utf::ToUtf16(m_cbxBaseURL.Text());
+        m_request.BaseURL = m_cbxBaseURL.Text();
         SaveProgress progress(m_lblStatus, true);
         const bool unchanged = m_edTitle.get_text() == m_loadedTitle && m_session.Folder() == m_loadedFolder;
         const auto result = m_session.Save(*m_document, m_edTitle.get_text(), m_edComments.get_text(), true, unchanged,
@@ -733,7 +732,7 @@ bool TfrmAddNote::Execute()
         saved = DoSave();
         hide();
     }
-    m_values.ConfirmAddNote = m_cbConfirm.get_active();
+    m_request.ConfirmAddNote = m_cbConfirm.get_active();
     FormDestroy();
     return saved;
 }
@@ -876,7 +875,7 @@ void TfrmAddNote::UpdateDisplay()
 
 void TfrmAddNote::actMarkExecute()
 {
-    m_editor.MarkSelection(m_values.MarkColor, m_values.MarkBgColor);
+    m_editor.MarkSelection(m_request.MarkColor, m_request.MarkBgColor);
 }
 
 void TfrmAddNote::actPrintExecute()

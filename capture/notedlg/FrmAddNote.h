@@ -18,8 +18,9 @@ typedef struct _WebKitWebView WebKitWebView;
 // decides lives in NoteSession; the editing commands in NoteEditor.
 class TfrmAddNote : public Gtk::Window {
 public:
-    // The values of the dialog object; the window reads them and, on Save, writes the results back.
-    TfrmAddNote(ZelnoteAddDlgValues& values);
+    // The capture as the dialog object hands it; the window reads it and, on Save, writes the results
+    // back.
+    explicit TfrmAddNote(NoteRequest& request);
     ~TfrmAddNote() override;
 
     // Dialog mode: loads, shows the window modally and saves on "Save". True when the note was saved.
@@ -107,7 +108,7 @@ private:
     bool OnKey(GdkEventKey* event);
 
     NoteSession m_session;
-    ZelnoteAddDlgValues& m_values;
+    NoteRequest& m_request;
     NoteEditor m_editor;
     Ui::MessageQueue m_messages;
     WebKitWebView* m_view = nullptr;

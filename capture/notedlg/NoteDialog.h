@@ -1,8 +1,8 @@
 #pragma once
 
-#include "automation/ZelnotesValues.h"
+#include "capture/note/NoteRequest.h"
 
 // The note dialog behind the dialog object's Show: the folder question alone when the user has
 // switched the dialog off, the whole dialog otherwise, and the save. Success and the results land in
-// values.
-void ShowNoteDialog(ZelnoteAddDlgValues& values);
+// the request.
+void ShowNoteDialog(NoteRequest& request);

@@ -1,7 +1,6 @@
 #include "FolderDialogFixture.h"
 
 #include "core/RepMakerOptions.h"
-#include "platform/Utf.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/toolbutton.h>
@@ -34,20 +33,20 @@ std::set<std::string> FolderDialogTest::Dirs() const
     return dirs;
 }
 
-ZelnotesAddFolderDlgValues FolderDialogTest::Values(const std::string& defFolder, const std::string& title,
-                                                    bool newFolder, bool addFromCurrent)
+FolderRequest FolderDialogTest::Values(const std::string& defFolder, const std::string& title, bool newFolder,
+                                       bool addFromCurrent)
 {
-    ZelnotesAddFolderDlgValues values;
-    values.DefFolder = Utf::ToUtf16(defFolder);
-    values.Title = Utf::ToUtf16(title);
+    FolderRequest values;
+    values.DefFolder = defFolder;
+    values.Title = title;
     values.NewFolder = newFolder;
     values.AddFromCurrent = addFromCurrent;
     return values;
 }
 
-void FolderDialogTest::Run(ZelnotesAddFolderDlgValues& values, GuiTestKit::Script& script)
+void FolderDialogTest::Run(FolderRequest& values, GuiTestKit::Script& script)
 {
-    values.FolderToStore = Utf::ToUtf16(StoreFolder());
+    values.FolderToStore = StoreFolder();
     script.Start();
     ShowFolderDialog(values);
     EXPECT_FALSE(script.TimedOut()) << "the dialog did not get through its steps";

@@ -26,11 +26,11 @@ protected:
     std::set<std::string> Dirs() const;
     std::string StoreFolder() const { return m_store.string() + "/"; }
 
-    static ZelnotesAddFolderDlgValues Values(const std::string& defFolder, const std::string& title, bool newFolder,
-                                             bool addFromCurrent = false);
+    static FolderRequest Values(const std::string& defFolder, const std::string& title, bool newFolder,
+                                bool addFromCurrent = false);
     // Runs the dialog with the values while script drives it; fails the test when the script did not
     // get through its steps.
-    void Run(ZelnotesAddFolderDlgValues& values, GuiTestKit::Script& script);
+    void Run(FolderRequest& values, GuiTestKit::Script& script);
 
     // The dialog that is open, and helpers for what the user does in it.
     static TfrmNewReport* Form();

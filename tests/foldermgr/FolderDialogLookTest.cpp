@@ -75,7 +75,7 @@ TEST_F(FolderDialogTest, TheDialogAsTheUserSeesIt)
         Press("Cancel");
     });
     values = Values("", "", false);
-    values.Caption = u"Choose folder to save to...";
+    values.Caption = "Choose folder to save to...";
     Run(values, script);
     EXPECT_EQ(caption, "Choose folder to save to...");
 }
@@ -162,7 +162,7 @@ TEST_F(FolderDialogTest, EnterInTheTreeChoosesTheFolder)
     auto values = Values("Work", "Drafts", false);
     Run(values, script);
     EXPECT_TRUE(values.Success);
-    EXPECT_EQ(values.Title, u"Work/Drafts");
+    EXPECT_EQ(values.Title, "Work/Drafts");
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtils.h"
 #include "platform/MessageBox.h"
-#include "platform/Utf.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -13,11 +12,6 @@ namespace fs = std::filesystem;
 using DirSet = std::set<std::string>;
 
 namespace {
-
-std::string Title(const ZelnotesAddFolderDlgValues& values)
-{
-    return Utf::ToUtf8(values.Title);
-}
 
 TEST_F(FolderDialogTest, AStoreWithoutFoldersOpensWithANewFolderBeingNamed)
 {
@@ -57,7 +51,7 @@ TEST_F(FolderDialogTest, AStoreWithoutFoldersOpensWithANewFolderBeingNamed)
         Run(values, script);
         EXPECT_EQ(shownName, c.suggested);
         EXPECT_TRUE(values.Success);
-        EXPECT_EQ(Title(values), c.made);
+        EXPECT_EQ(values.Title, c.made);
         EXPECT_EQ(Dirs(), DirSet{c.made});
         EXPECT_EQ(fs::directory_iterator(m_store.parent_path())->path(), m_store); // nothing beside the store
     }
@@ -87,7 +81,7 @@ TEST_F(FolderDialogTest, ASuggestedNameThatExistsBesideTheTargetGetsANumber)
         auto values = Values(c.defFolder, c.title, true, c.addFromCurrent);
         Run(values, script);
         EXPECT_TRUE(values.Success);
-        EXPECT_EQ(Title(values), c.made);
+        EXPECT_EQ(values.Title, c.made);
         EXPECT_TRUE(fs::is_directory(m_store / c.made));
     }
 }
@@ -210,7 +204,7 @@ TEST_F(FolderDialogTest, DeletingANewFolderLeavesTheDirectoryOfTheSameNameAlone)
     EXPECT_TRUE(boxes.Boxes().empty()); // nothing on disk to lose, nothing to ask
     EXPECT_EQ(Dirs(), DirSet{"Travel"});
     EXPECT_TRUE(values.Success);
-    EXPECT_EQ(Title(values), "Travel");
+    EXPECT_EQ(values.Title, "Travel");
 }
 
 TEST_F(FolderDialogTest, OkOnAnEmptyTreeAsksForAFolderAndStaysOpen)
@@ -239,7 +233,7 @@ TEST_F(FolderDialogTest, OkOnAnEmptyTreeAsksForAFolderAndStaysOpen)
     EXPECT_EQ(box.text, "There are no folders, please create at least one");
     EXPECT_EQ(box.flags & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_TRUE(values.Success);
-    EXPECT_EQ(Title(values), "Work");
+    EXPECT_EQ(values.Title, "Work");
     EXPECT_EQ(Dirs(), DirSet{"Work"});
 }
 
@@ -281,7 +275,7 @@ TEST_F(FolderDialogTest, LeavingWithoutOkMakesNoNewFolder)
         auto values = Values("", "New", true);
         Run(values, script);
         EXPECT_FALSE(values.Success);
-        EXPECT_EQ(Title(values), "New");
+        EXPECT_EQ(values.Title, "New");
         EXPECT_EQ(Dirs(), DirSet{"A"});
     }
 }
@@ -338,7 +332,7 @@ TEST_F(FolderDialogTest, OkMakesEveryNewFolderAndReturnsTheFocusedOne)
     EXPECT_TRUE(values.Success);
     // The new folder keeps its sub-folder under the name it finally got.
     EXPECT_EQ(Dirs(), (DirSet{"A", "First", "First-1", "First-1/Second"}));
-    EXPECT_EQ(Title(values), "First-1");
+    EXPECT_EQ(values.Title, "First-1");
 }
 
 TEST_F(FolderDialogTest, FoldersDeletedOnDiskWhileTheDialogIsOpen)
@@ -381,7 +375,7 @@ TEST_F(FolderDialogTest, FoldersDeletedOnDiskWhileTheDialogIsOpen)
         auto values = Values("", "Work", false);
         Run(values, script);
         EXPECT_EQ(values.Success, c.ok);
-        EXPECT_EQ(Title(values), c.title);
+        EXPECT_EQ(values.Title, c.title);
         EXPECT_EQ(Dirs(), c.after);
     }
 }

@@ -123,7 +123,9 @@ TEST_F(AddCommand, TitlesBecomeVisibleNamesThatFitTheFileSystem)
         std::string name;
     };
     for (const Case& c : {Case{".NET 8 release notes", "_NET 8 release notes"}, Case{"..", "__"},
-                          Case{cjk, cjk.substr(0, 240)}, Case{cjk, cjk.substr(0, 240) + "-1"}}) {
+                          Case{cjk, cjk.substr(0, 240)}, Case{cjk, cjk.substr(0, 240) + "-1"},
+                          // a Latin-1 shell's title: the stray byte is replaced, the name stays UTF-8
+                          Case{"Caf\xE9 menu", "Caf\xEF\xBF\xBD menu"}}) {
         const CommandRun run =
             Vellumry("add --mode 0 --folder Long --title " + ShellQuoted(c.title) + " " + ShellQuoted(page.string()));
         EXPECT_EQ(run.status, 0) << c.name;

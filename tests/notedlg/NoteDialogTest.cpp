@@ -6,7 +6,6 @@
 #include "core/ReportUtils.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "platform/Utf.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/Ui.h"
 #include "platform/webdoc/WebKitDocument.h"
@@ -39,20 +38,20 @@ protected:
         ASSERT_TRUE(GuiTestKit::Init()) << "needs a display (xvfb-run -a)";
         m_store = (TestEnvironment::TestDir() / "store").string() + "/";
         fs::create_directories(m_store + "Web");
-        m_values.FolderToStore = Utf::ToUtf16(m_store);
-        m_values.Folder = u"Web";
-        m_values.BaseURL = u"http://example.test/page.html";
-        m_values.RefTitle = u"Example page";
-        m_values.CharSet = u"utf-8";
-        m_values.ConfirmAddNote = true;
-        m_values.SaveImages = false;
-        m_values.AutoAppendNoteMode = 0;
+        m_request.FolderToStore = m_store;
+        m_request.Folder = "Web";
+        m_request.BaseURL = "http://example.test/page.html";
+        m_request.RefTitle = "Example page";
+        m_request.CharSet = "utf-8";
+        m_request.ConfirmAddNote = true;
+        m_request.SaveImages = false;
+        m_request.AutoAppendNoteMode = 0;
     }
 
     // Runs the dialog; once its page is shown, user() plays the user's part.
     bool RunDialog(const std::function<void(TfrmAddNote&)>& user)
     {
-        TfrmAddNote form(m_values);
+        TfrmAddNote form(m_request);
         bool acted = false;
         auto poll = Glib::signal_timeout().connect(
             [&] {
@@ -97,13 +96,13 @@ protected:
     }
 
     std::string m_store;
-    ZelnoteAddDlgValues m_values;
+    NoteRequest m_request;
 };
 } // namespace
 
 TEST_F(NoteDialogTest, ProposesATitleAndSavesWhatTheUserTyped)
 {
-    m_values.HTML = u"<p>Swallows return to the same nest every spring, often after thousands of kilometres.</p>";
+    m_request.HTML = "<p>Swallows return to the same nest every spring, often after thousands of kilometres.</p>";
     std::string proposed;
     const bool saved = RunDialog([&](TfrmAddNote& form) {
         proposed = form.TitleEdit().get_text();
@@ -112,11 +111,11 @@ TEST_F(NoteDialogTest, ProposesATitleAndSavesWhatTheUserTyped)
     });
     EXPECT_EQ(proposed, "Swallows return to the same nest every spring,");
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(m_values.Success);
-    EXPECT_EQ(m_values.Title, Utf::ToUtf16(proposed));
-    EXPECT_EQ(m_values.Comments, u"check the numbers");
-    EXPECT_EQ(m_values.PrevTitle, m_values.Title);
-    EXPECT_EQ(m_values.PrevBaseURL, u"http://example.test/page.html");
+    EXPECT_TRUE(m_request.Success);
+    EXPECT_EQ(m_request.Title, proposed);
+    EXPECT_EQ(m_request.Comments, "check the numbers");
+    EXPECT_EQ(m_request.PrevTitle, m_request.Title);
+    EXPECT_EQ(m_request.PrevBaseURL, "http://example.test/page.html");
     const std::string page = TestEnvironment::ReadFile(m_store + "Web/" + proposed + ".html");
     EXPECT_NE(page.find("Swallows return"), std::string::npos);
     EXPECT_NE(page.find("<!-- saved from http://example.test/page.html-->"), std::string::npos);
@@ -124,7 +123,7 @@ TEST_F(NoteDialogTest, ProposesATitleAndSavesWhatTheUserTyped)
 
 TEST_F(NoteDialogTest, InvalidTitlesAreRefusedAndCancelSavesNothing)
 {
-    m_values.HTML = u"<p>text</p>";
+    m_request.HTML = "<p>text</p>";
     MessageBoxScript boxes;
     const bool saved = RunDialog([&](TfrmAddNote& form) {
         form.TitleEdit().set_text("   ");
@@ -135,8 +134,8 @@ TEST_F(NoteDialogTest, InvalidTitlesAreRefusedAndCancelSavesNothing)
         form.CancelButton().clicked();
     });
     EXPECT_FALSE(saved);
-    EXPECT_FALSE(m_values.Success);
-    EXPECT_FALSE(m_values.ConfirmAddNote) << "the box's state is taken on Cancel";
+    EXPECT_FALSE(m_request.Success);
+    EXPECT_FALSE(m_request.ConfirmAddNote) << "the box's state is taken on Cancel";
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Please, enter note title!");
     EXPECT_EQ(boxes.Boxes()[0].caption, "No title");
@@ -153,7 +152,7 @@ TEST_F(NoteDialogTest, AddressListIsRememberedAndNeverGrowsPastFifty)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
     reg.WriteString("NoteDialog.MRUSourceURL", many);
-    m_values.HTML = u"<p>x</p>";
+    m_request.HTML = "<p>x</p>";
     std::size_t shownItems = 0;
     RunDialog([&](TfrmAddNote& form) {
         shownItems = form.UrlBox().Items().size();
@@ -170,10 +169,10 @@ TEST_F(NoteDialogTest, AddressListIsRememberedAndNeverGrowsPastFifty)
 TEST_F(NoteDialogTest, ImagesOnlyViewListsEachPictureOnceAndIsWhatGetsSaved)
 {
     const std::string x = Pictures().Url("/x.png"), y = Pictures().Url("/y.png");
-    m_values.HTML = Utf::ToUtf16("<p>a <img src=\"" + x + "\"> b <img src=\"" + x + "\"><img src=\"" + y +
-                                 "\"> <img src=\"" + x + "\"></p>");
-    m_values.ShowMode = 2;
-    m_values.Title = u"Pictures";
+    m_request.HTML =
+        "<p>a <img src=\"" + x + "\"> b <img src=\"" + x + "\"><img src=\"" + y + "\"> <img src=\"" + x + "\"></p>";
+    m_request.ShowMode = 2;
+    m_request.Title = "Pictures";
     int images = -1;
     const bool saved = RunDialog([&](TfrmAddNote& form) {
         EXPECT_EQ(form.CurrentView(), 3);
@@ -189,10 +188,10 @@ TEST_F(NoteDialogTest, ImagesOnlyViewListsEachPictureOnceAndIsWhatGetsSaved)
 
 TEST_F(NoteDialogTest, ViewsTakeBackWhatWasTypedAndImagesOnlyKeepsTheContent)
 {
-    m_values.HTML = Utf::ToUtf16("<p><b>Barn swallows</b> return to the same nest.</p><p><img src=\"" +
-                                 Pictures().Url("/x.png") + "\"></p>");
-    m_values.AutoEditOnAppend = true;
-    m_values.Title = u"Swallows";
+    m_request.HTML =
+        "<p><b>Barn swallows</b> return to the same nest.</p><p><img src=\"" + Pictures().Url("/x.png") + "\"></p>";
+    m_request.AutoEditOnAppend = true;
+    m_request.Title = "Swallows";
     std::string backInHtml, afterImages;
     bool editableInPlainText = false;
     const bool saved = RunDialog([&](TfrmAddNote& form) {
@@ -220,7 +219,7 @@ TEST_F(NoteDialogTest, ViewsTakeBackWhatWasTypedAndImagesOnlyKeepsTheContent)
 
 TEST_F(NoteDialogTest, BrowseModeHidesTheFormattingAndEditNoteSwitchesItOn)
 {
-    m_values.HTML = u"<p><b id=\"t\">strong</b> words</p>";
+    m_request.HTML = "<p><b id=\"t\">strong</b> words</p>";
     RunDialog([&](TfrmAddNote& form) {
         EXPECT_FALSE(form.Document().DesignMode());
         EXPECT_TRUE(form.actEdit.Visible());
@@ -264,10 +263,10 @@ TEST_F(NoteDialogTest, BrowseModeHidesTheFormattingAndEditNoteSwitchesItOn)
 
 TEST_F(NoteDialogTest, EditModeFromTheStartOffersNoEditNoteAndShowsTheFontInEffectAtTheSelection)
 {
-    m_values.HTML = u"<p><font face=\"DejaVu Sans Mono\" size=\"5\" id=\"t\">code</font></p><p id=\"plain\">plain</p>"
-                    u"<p style=\"font-size:24px\" id=\"big\">big</p><p><small id=\"small\">small</small></p>"
-                    u"<p style=\"font-family:monospace\" id=\"mono\">mono</p>";
-    m_values.AutoEditOnAppend = true;
+    m_request.HTML = "<p><font face=\"DejaVu Sans Mono\" size=\"5\" id=\"t\">code</font></p><p id=\"plain\">plain</p>"
+                     "<p style=\"font-size:24px\" id=\"big\">big</p><p><small id=\"small\">small</small></p>"
+                     "<p style=\"font-family:monospace\" id=\"mono\">mono</p>";
+    m_request.AutoEditOnAppend = true;
     RunDialog([&](TfrmAddNote& form) {
         EXPECT_TRUE(form.Document().DesignMode());
         EXPECT_FALSE(form.actEdit.Visible());
@@ -303,7 +302,7 @@ TEST_F(NoteDialogTest, ClearingTheAddressListKeepsTheCurrentAddressEachTime)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
     reg.WriteString("NoteDialog.MRUSourceURL", "http://a.test/\r\nhttp://b.test/\r\n");
-    m_values.HTML = u"<p>x</p>";
+    m_request.HTML = "<p>x</p>";
     std::vector<std::vector<std::string>> lists;
     RunDialog([&](TfrmAddNote& form) {
         for (int round = 0; round < 2; ++round) {
@@ -325,7 +324,7 @@ TEST_F(NoteDialogTest, FolderBoxOffersExistingRecentFoldersAndMoreFoldersCancell
     fs::create_directories(m_store + "Soon gone");
     for (const char* folder : {"Gone", "Trips/Italy", "Soon gone", "Web"})
         ReportUtils::AddRecentFolder(folder, 10);
-    m_values.HTML = u"<p>x</p>";
+    m_request.HTML = "<p>x</p>";
     std::vector<std::string> offered, afterVanished;
     std::string afterCancel;
     bool managerShown = false;
@@ -363,7 +362,7 @@ TEST_F(NoteDialogTest, FolderBoxOffersExistingRecentFoldersAndMoreFoldersCancell
     EXPECT_EQ(afterVanished, (std::vector<std::string>{"Web", "Trips/Italy", "--MORE FOLDERS--"}));
     EXPECT_TRUE(managerShown);
     EXPECT_EQ(afterCancel, "Web");
-    EXPECT_EQ(m_values.Folder, u"Web");
+    EXPECT_EQ(m_request.Folder, "Web");
 }
 
 TEST_F(NoteDialogTest, PicturesThatNeverArriveDoNotHoldTheNoteBack)
@@ -380,8 +379,8 @@ TEST_F(NoteDialogTest, PicturesThatNeverArriveDoNotHoldTheNoteBack)
     ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string image = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow.png";
 
-    m_values.HTML = Utf::ToUtf16("<p>Swifts sleep on the wing.</p><img src=\"" + image + "\">");
-    m_values.Title = u"Swifts";
+    m_request.HTML = "<p>Swifts sleep on the wing.</p><img src=\"" + image + "\">";
+    m_request.Title = "Swifts";
     // Without the bounded wait the page would never count as shown; give up long before the test's limit.
     auto giveUp = Glib::signal_timeout().connect_seconds(
         [] {
@@ -411,7 +410,7 @@ TEST_F(NoteDialogTest, HelpIndexOpensOurHelpPage)
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     Options().AppPath = (TestEnvironment::BinaryDir() / "share/vellumry").string() + "/";
-    m_values.HTML = u"<p>x</p>";
+    m_request.HTML = "<p>x</p>";
     RunDialog([&](TfrmAddNote& form) {
         form.actHelpIndex.Execute();
         WaitUntil([&] { return fs::exists(opened); });

@@ -29,8 +29,8 @@ TEST(NoteSession, ViewSwitchDecidesWhereTheBodyComesFrom)
         {3, 1, false, true, false, 1, Body::Keep}, // back from the pictures: the body before them
         {3, 2, false, true, false, 2, Body::Keep},
     };
-    ZelnoteAddDlgValues values;
-    NoteSession session(values);
+    NoteRequest request;
+    NoteSession session(request);
     for (const Case& c : cases) {
         const NoteViewSwitch change = session.SwitchView(c.current, c.requested, c.composedAppending);
         const std::string label = std::to_string(c.current) + " -> " + std::to_string(c.requested) +

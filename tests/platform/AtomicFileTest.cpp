@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,40 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     for (const auto& entry : fs::directory_iterator(TestEnvironment::TestDir()))
         EXPECT_EQ(entry.path().filename().string().rfind(".vellumry-", 0), std::string::npos) << "temporary left";
+}
+
+TEST(AtomicFile, PiecesCopiedFromAnotherFileLandInPlace)
+{
+    // From a file beside the target (the kernel copies) and from one in memory (another file system:
+    // read and written), a range in the middle, larger than one read.
+    std::string source;
+    for (int i = 0; source.size() < (3u << 20); ++i)
+        source += "line " + std::to_string(i) + "\r\n";
+    const fs::path beside = TestEnvironment::TestDir() / "source.bin";
+    TestEnvironment::WriteFile(beside, source);
+    const int besideFd = ::open(beside.c_str(), O_RDONLY | O_CLOEXEC);
+    const int memoryFd = ::memfd_create("source", MFD_CLOEXEC);
+    ASSERT_GE(besideFd, 0);
+    ASSERT_GE(memoryFd, 0);
+    ASSERT_EQ(::write(memoryFd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    for (const int fd : {besideFd, memoryFd}) {
+        SCOPED_TRACE(fd == besideFd ? "same file system" : "from memory");
+        const fs::path target = TestEnvironment::TestDir() / "target.html";
+        AtomicFile::Writer writer(target, AtomicFile::Flush::No);
+        ASSERT_TRUE(writer.Append("head|"));
+        ASSERT_TRUE(writer.AppendFrom(fd, 7, source.size() - 10));
+        ASSERT_TRUE(writer.Append("|tail"));
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_TRUE(TestEnvironment::ReadFile(target) == "head|" + source.substr(7, source.size() - 10) + "|tail");
+    }
+    // A source shorter than asked for fails the file; the target is not written.
+    const fs::path target = TestEnvironment::TestDir() / "short.html";
+    AtomicFile::Writer writer(target, AtomicFile::Flush::No);
+    EXPECT_FALSE(writer.AppendFrom(besideFd, static_cast<off_t>(source.size()) - 4, 100));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_FALSE(fs::exists(target));
+    ::close(besideFd);
+    ::close(memoryFd);
 }
 
 TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)

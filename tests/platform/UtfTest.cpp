@@ -9,6 +9,7 @@ TEST(Utf, RoundTripsEveryPlane)
     EXPECT_EQ(utf8, "Caf\xC3\xA9 \xD0\x96 \xE2\x82\xAC \xF0\x9F\x98\x80 end");
     EXPECT_EQ(Utf::ToUtf16(utf8), wide);
     EXPECT_TRUE(Utf::IsValidUtf8(utf8));
+    EXPECT_EQ(Utf::ToValidUtf8(utf8), utf8);
 }
 
 TEST(Utf, SurrogatePairBecomesOneFourByteSequence)
@@ -21,6 +22,7 @@ TEST(Utf, ReadsTheOldSixByteSurrogateForm)
     // U+1F600 written as two three-byte sequences, as older notes carry it.
     EXPECT_EQ(Utf::ToUtf16("\xED\xA0\xBD\xED\xB8\x80"), u"\U0001F600");
     EXPECT_FALSE(Utf::IsValidUtf8("\xED\xA0\xBD\xED\xB8\x80"));
+    EXPECT_EQ(Utf::ToValidUtf8("\xED\xA0\xBD\xED\xB8\x80"), "\xF0\x9F\x98\x80");
 }
 
 TEST(Utf, MalformedInputBecomesReplacementWithoutReadingPastTheEnd)
@@ -41,6 +43,7 @@ TEST(Utf, MalformedInputBecomesReplacementWithoutReadingPastTheEnd)
     for (const auto& c : cases) {
         EXPECT_EQ(Utf::ToUtf16(c.bytes), c.expected) << c.bytes;
         EXPECT_FALSE(Utf::IsValidUtf8(c.bytes)) << c.bytes;
+        EXPECT_EQ(Utf::ToValidUtf8(c.bytes), Utf::ToUtf8(c.expected)) << c.bytes;
     }
     EXPECT_EQ(Utf::ToUtf8(u"a\xD800"), "a\xEF\xBF\xBD");
     EXPECT_EQ(Utf::ToUtf8(u""), "");

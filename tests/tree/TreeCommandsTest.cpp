@@ -1,5 +1,6 @@
 #include "tree/TreeCommands.h"
 #include "TreeFixture.h"
+#include "capture/note/NoteCapture.h"
 #include "capture/note/NoteSession.h"
 #include "core/NoteStore.h"
 #include "core/ReportUtilsNoteInfo.h"
@@ -207,13 +208,15 @@ TEST_F(TreeCommands, OpenSourceURLAsksWhereAndPagesGoToTheBrowserOrTheShell)
 // The note dialog as the user leaves it: a new title and folder typed, then its own save of the page.
 void SaveUnder(ZelnoteAddDlgValues& values, const std::string& title, const std::string& folder)
 {
-    NoteSession session(values);
+    NoteRequest request = NoteCapture::RequestFrom(values);
+    NoteSession session(request);
     // The page as the dialog loaded it, from the note's own folder.
     const std::string base = "file://" + session.FolderToStore() + session.Folder() + "/";
     auto page = OfflineDocument::FromString(session.ShownPage(session.FirstContent()), base, "utf-8");
-    values.Folder = Utf::ToUtf16(folder);
+    request.Folder = folder;
     NoteSaveProgress quiet;
     ASSERT_TRUE(session.Save(*page, title, "new comment", false, false, quiet).success);
+    NoteCapture::ReportBack(request, values);
 }
 
 TEST_F(TreeCommands, EditRewritesTheBlockKeepingTheDateAndARenamedMovedNoteTakesItsPictures)
@@ -362,7 +365,9 @@ TEST_F(TreeCommands, CapturesGoThroughTheNoteDialogWithTheValuesOfTheirMode)
     m_dialog = [](ZelnoteAddDlgValues& values) {
         values.Success = true;
         values.Comments = u"about images";
-        ASSERT_TRUE(SaveNoteSilently(values));
+        NoteRequest request = NoteCapture::RequestFrom(values);
+        ASSERT_TRUE(SaveNoteSilently(request));
+        NoteCapture::ReportBack(request, values);
     };
     ASSERT_TRUE(m_commands.actAddSelectionExecute(50));
     const ZelnoteAddDlgValues& images = m_dialogs[1];

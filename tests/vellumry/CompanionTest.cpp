@@ -18,25 +18,38 @@ std::string LoadedLibraries(const std::string& program)
 
 } // namespace
 
-TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanion)
+TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanions)
 {
     const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
-    const std::string companion = LoadedLibraries(VELLUMRY_COMPANION_PROGRAM);
-    // Only the clipboard needs GTK: it has a companion of its own, so saving a page loads none.
-    const std::string clipboard = LoadedLibraries(
-        (std::filesystem::path(VELLUMRY_COMPANION_PROGRAM).parent_path() / "vellumry-add-clipboard").string());
+    const std::string pages = LoadedLibraries(VELLUMRY_COMPANION_PROGRAM);
+    // Dropped content (mail, rich text, the clipboard) has a companion of its own, so saving a page
+    // loads neither GTK nor the mail and picture readers.
+    const std::string dropped = LoadedLibraries(
+        (std::filesystem::path(VELLUMRY_COMPANION_PROGRAM).parent_path() / "vellumry-add-dropped").string());
     ASSERT_NE(lean.find("libc.so"), std::string::npos) << lean;
-    for (const char* library : {"libcurl.so", "libgmime-3.0.so"}) {
+    EXPECT_EQ(lean.find("libcurl.so"), std::string::npos);
+    EXPECT_NE(pages.find("libcurl.so"), std::string::npos);
+    for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so", "libgmime-3.0.so", "libwmf-0.2.so"}) {
         EXPECT_EQ(lean.find(library), std::string::npos) << library;
-        EXPECT_NE(companion.find(library), std::string::npos) << library;
-    }
-    for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so"}) {
-        EXPECT_EQ(lean.find(library), std::string::npos) << library;
-        EXPECT_EQ(companion.find(library), std::string::npos) << library;
-        EXPECT_NE(clipboard.find(library), std::string::npos) << library;
+        EXPECT_EQ(pages.find(library), std::string::npos) << library;
+        EXPECT_NE(dropped.find(library), std::string::npos) << library;
     }
     EXPECT_EQ(lean.find("libwebkit2gtk"), std::string::npos);
-    EXPECT_EQ(companion.find("libwebkit2gtk"), std::string::npos);
+    EXPECT_EQ(pages.find("libwebkit2gtk"), std::string::npos);
+}
+
+TEST(VellumryProgram, LeavesTheSearchReportAndDesktopLibrariesToItsTools)
+{
+    const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
+    const std::string tools = LoadedLibraries(VELLUMRY_TOOLS_PROGRAM);
+    for (const char* library : {"libicuuc.so", "libgio-2.0.so", "libjson-glib-1.0.so", "libgumbo.so"}) {
+        EXPECT_EQ(lean.find(library), std::string::npos) << library;
+        EXPECT_NE(tools.find(library), std::string::npos) << library;
+    }
+    // Run through vellumry, a tool's command answers as its own.
+    const auto search = RunCommand(ShellQuoted(VELLUMRY_PROGRAM) + " search --max x word 2>&1");
+    EXPECT_EQ(search.status, 2);
+    EXPECT_NE(search.output.find("vellumry: search: "), std::string::npos) << search.output;
 }
 
 TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)

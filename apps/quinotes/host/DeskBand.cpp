@@ -183,20 +183,20 @@ bool TDeskBand::AddNote(int showMode, bool editOnAppend, bool selectAllAfterSave
         Automation::Put(d, "PrevBaseURL", text(options.PrevBaseURL));
         Automation::Call(d, "Show");
 
-        ZelnoteAddDlgValues values;
+        NoteRequest values;
         values.Success = Automation::GetBool(d, "Success");
         values.AutoAppendNoteMode = Automation::GetInt(d, "AutoAppendNoteMode");
-        values.FolderToStore = Utf::ToUtf16(options.FolderToStore);
+        values.FolderToStore = options.FolderToStore;
         if (values.Success) {
-            values.Title = Utf::ToUtf16(Automation::GetString(d, "Title"));
-            values.Folder = Utf::ToUtf16(Automation::GetString(d, "Folder"));
-            values.RefTitle = Utf::ToUtf16(Automation::GetString(d, "RefTitle"));
-            values.Comments = Utf::ToUtf16(Automation::GetString(d, "Comments"));
-            values.BaseURL = Utf::ToUtf16(Automation::GetString(d, "BaseURL"));
+            values.Title = Automation::GetString(d, "Title");
+            values.Folder = Automation::GetString(d, "Folder");
+            values.RefTitle = Automation::GetString(d, "RefTitle");
+            values.Comments = Automation::GetString(d, "Comments");
+            values.BaseURL = Automation::GetString(d, "BaseURL");
             values.ConfirmAddNote = Automation::GetBool(d, "ConfirmAddNote");
-            values.PrevFolder = Utf::ToUtf16(Automation::GetString(d, "PrevFolder"));
-            values.PrevTitle = Utf::ToUtf16(Automation::GetString(d, "PrevTitle"));
-            values.PrevBaseURL = Utf::ToUtf16(Automation::GetString(d, "PrevBaseURL"));
+            values.PrevFolder = Automation::GetString(d, "PrevFolder");
+            values.PrevTitle = Automation::GetString(d, "PrevTitle");
+            values.PrevBaseURL = Automation::GetString(d, "PrevBaseURL");
             if (HtmlDocument* document = m_bridge.Document()) {
                 if (selectAllAfterSave)
                     document->Exec(HtmlDocument::CmdSelectAll);
