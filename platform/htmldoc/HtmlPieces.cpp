@@ -251,10 +251,16 @@ public:
         Tag tag;
         Unit unit;
         while (!m_stopped && m_reader.Next(m_at, tag)) {
-            if (IsStructureName(tag.name))
-                break;
             const bool foreign = m_foreign > 0;
-            if (tag.end) {
+            // Start tags of the page's own html, head and body inside its content (as a whole page
+            // pasted into another gives) are passed over by the parser: they open nothing.
+            const bool ignored = !foreign && (tag.end ? tag.name == "head"
+                                                      : tag.name == "html" || tag.name == "head" || tag.name == "body");
+            if (IsStructureName(tag.name) && !ignored)
+                break;
+            if (ignored) {
+                // neither opens nor closes
+            } else if (tag.end) {
                 if (m_open.empty() || m_open.back() != tag.name)
                     break;
                 if (tag.name == "svg" || tag.name == "math")

@@ -123,6 +123,9 @@ TEST(HtmlPieces, StateCarriedAcrossElementsIsKept)
         "<a href=x>one<div>two</div></a><p>three</p><p>four</p>", "<pre>\n\nx</pre><pre>\ny</pre><p>z</p>",
         "<div title='a>b'>x</div><div title=\"</div>\">y</div><p>z</p>", "<div>a</div><plaintext><p>x</p><p>y</p>",
         "<ul><li>one<li>two</ul><p>x</p><p>y</p>", "<div>a</div><frameset><frame></frameset><p>x</p>",
+        "<html><head></head><body>\n<div><p>a</p><p>b</p></div>\n</body></html>", // a whole page pasted in
+        "<div>a</div><body class=x><p>b</p><head><title>t</title></head><p>c</p>",
+        "<div>a</div></head><p>b</p><svg><head></head></svg><p>c</p>", "<div>a</div></html><!--c--><p>b</p>",
         // Inside wrapper elements that parts stay in.
         "<div>a<p>b</p>c</div>d<p>e</p>", "<section><div><p>a</p><p>b</p></div><p>c</p></section><p>d</p>",
         "<div><p><b>x</p><p>y</p></div><p>z</p>", "<div><p>a</p></div></div><p>x</p><p>y</p>",
