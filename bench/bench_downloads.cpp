@@ -1,5 +1,7 @@
 // 200 files of 20 KB from a loopback server that waits 20 ms before each answer: the download
-// engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel.
+// engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel. Both
+// keep 8 connections to the one server (the engine's own limit per host is lifted to its worker
+// count, as curl's is), so the time to beat is the latency bound: items x latency / workers.
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
 #include "capture/download/Downloads.h"
@@ -18,12 +20,15 @@ using namespace BenchSupport;
 constexpr int FileCount = 200;
 constexpr int FileSize = 20480;
 constexpr int Rounds = 5;
+constexpr int Workers = 8;
+constexpr int LatencyMs = 20;
 
 // Seconds for one run of the engine, the main thread in a GLib main loop as in the application.
 double RunEngine(const std::vector<std::string>& urls)
 {
     TDownloads downloads;
-    downloads.WorkerCount = 8;
+    downloads.WorkerCount = Workers;
+    downloads.ConnectionsPerHost = Workers;
     int events = 0;
     downloads.SetItemEvent([](void* data, TDownloadItem&) { ++*static_cast<int*>(data); }, &events);
     bool finished = false;
@@ -58,22 +63,25 @@ int main()
     }
     std::vector<std::string> urls;
     for (int i = 0; i < FileCount; ++i)
-        urls.push_back(server.Url("/file/" + std::to_string(i) + ".jpg?latency=20&size=" + std::to_string(FileSize)));
+        urls.push_back(server.Url("/file/" + std::to_string(i) + ".jpg?latency=" + std::to_string(LatencyMs) +
+                                  "&size=" + std::to_string(FileSize)));
 
     RunEngine(urls); // warm-up of both sides
-    RunCurl(urls);
+    RunCurl(urls, Workers);
     std::vector<double> engine;
     std::vector<double> curl;
     for (int round = 0; round < Rounds; ++round) {
         engine.push_back(RunEngine(urls));
-        curl.push_back(RunCurl(urls));
+        curl.push_back(RunCurl(urls, Workers));
     }
     const double ours = Median(engine);
     const double peer = Median(curl);
-    std::printf("files: %d x %d bytes, 20 ms latency, 8 in parallel, median of %d rounds\n", FileCount, FileSize,
-                Rounds);
+    const double bound = FileCount * LatencyMs / 1000.0 / Workers;
+    std::printf("files: %d x %d bytes, %d ms latency, %d in parallel, median of %d rounds\n", FileCount, FileSize,
+                LatencyMs, Workers, Rounds);
     std::printf("engine: %.3f s\n", ours);
     std::printf("curl -Z --parallel-max 8: %.3f s\n", peer);
+    std::printf("latency bound: %.3f s, engine / bound: %.2f, curl / bound: %.2f\n", bound, ours / bound, peer / bound);
     std::printf("ratio: %.2f\n", ours / peer);
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "apps/quinotes/IntZelnoteAdd.h"
 
 #include "automation/HtmlDocumentObject.h"
-#include "capture/note/NoteCapture.h"
+#include "capture/note/object/NoteCaptureObjects.h"
 #include "core/DebugM.h"
 
 TZelnoteAdd::TZelnoteAdd() : TAutoObject(ZelnotesLib::InterfaceIZelnoteAdd()) {}

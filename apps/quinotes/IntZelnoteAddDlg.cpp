@@ -1,6 +1,6 @@
 #include "apps/quinotes/IntZelnoteAddDlg.h"
 
-#include "capture/note/NoteCapture.h"
+#include "capture/note/object/NoteCaptureObjects.h"
 #include "capture/notedlg/NoteDialog.h"
 #include "core/DebugM.h"
 #include "platform/com/PropertyAccess.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "automation/ZelnotesLib_TLB.h"
-#include "automation/ZelnotesValues.h"
 #include "capture/note/NoteRequest.h"
 #include "core/RepMakerOptions.h"
 #include "platform/htmldoc/HtmlDocument.h"
@@ -21,18 +19,5 @@ void FillFromSettings(NoteRequest& request, const TOptions& options);
 // addRecentFolder: the tree and the command line add the note's folder to the recent folders.
 // False when the info block of a saved note could not be written.
 bool StoreResults(const NoteRequest& request, TOptions& options, bool addRecentFolder);
-
-// Hands the request to a dialog object, and reads back what its Show reports.
-void HandTo(IZelnoteAddDlg& dialog, const NoteRequest& request);
-void TakeFrom(IZelnoteAddDlg& dialog, NoteRequest& request);
-
-// The dialog object's side: its properties as the request its Show runs, and what the dialog
-// reported written back into them. Texts the dialog left as they were keep their UTF-16 form.
-NoteRequest RequestFrom(const ZelnoteAddDlgValues& values);
-void ReportBack(const NoteRequest& request, ZelnoteAddDlgValues& values);
-
-// ZelnoteAdd.Capture: the page's facts and the settings go to a note dialog made through COM; after
-// a successful Show the selection is marked when the settings ask for it and the results are stored.
-void Capture(HtmlDocument* document);
 
 } // namespace NoteCapture

@@ -1,8 +1,8 @@
 #include "capture/notedlg/FrmAddNote.h"
 
+#include "automation/AskFolder.h"
 #include "capture/note/NoteComposer.h"
 #include "capture/notedlg/FrmCommentsDlg.h"
-#include "capture/notedlg/NoteFolderDialog.h"
 #include "core/DebugM.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtils.h"
@@ -490,8 +490,13 @@ void TfrmAddNote::ShowFoldersDlg(bool newFolder, bool addFromCurrent)
     try {
         std::string chosen;
         const std::string& refTitle = m_request.RefTitle;
-        if (NoteFolderDialog::Ask(m_session.FolderToStore(), m_session.Folder(),
-                                  refTitle.empty() ? "Untitled" : refTitle, newFolder, addFromCurrent, {}, chosen)) {
+        if (ZelnotesLib::AskFolder({m_session.FolderToStore(),
+                                    m_session.Folder(),
+                                    refTitle.empty() ? "Untitled" : refTitle,
+                                    newFolder,
+                                    addFromCurrent,
+                                    {}},
+                                   chosen)) {
             m_request.FolderAdded = true;
             m_request.Folder = chosen;
             SelectFolder(chosen);

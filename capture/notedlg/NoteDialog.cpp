@@ -1,8 +1,8 @@
 #include "capture/notedlg/NoteDialog.h"
 
+#include "automation/AskFolder.h"
 #include "capture/note/NoteSession.h"
 #include "capture/notedlg/FrmAddNote.h"
-#include "capture/notedlg/NoteFolderDialog.h"
 #include "core/DebugM.h"
 #include "platform/ui/Ui.h"
 
@@ -14,9 +14,10 @@ void ShowNoteDialog(NoteRequest& request)
         if (!dialogMode) {
             // Only the folder is asked for; the capture is saved at once.
             std::string folder;
-            if (!NoteFolderDialog::Ask(request.FolderToStore, request.Folder,
-                                       request.RefTitle.empty() ? "Untitled" : request.RefTitle, false, false,
-                                       "Choose folder to save to...", folder))
+            if (!ZelnotesLib::AskFolder({request.FolderToStore, request.Folder,
+                                         request.RefTitle.empty() ? "Untitled" : request.RefTitle, false, false,
+                                         "Choose folder to save to..."},
+                                        folder))
                 return;
             request.Folder = folder;
             SaveNoteSilently(request);

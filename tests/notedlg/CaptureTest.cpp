@@ -135,3 +135,37 @@ TEST_F(CaptureTest, CancellingStoresOnlyTheAppendMode)
     EXPECT_EQ(Setting("AutoAppendNoteMode"), "2");
     EXPECT_EQ(m_document->BodyInnerHtml().find("background-color"), std::string::npos) << "nothing is marked";
 }
+
+// With the dialog switched off only the folder is asked for, through the folder manager object, and
+// the capture is saved at once into the folder chosen there.
+TEST_F(CaptureTest, WithTheDialogOffTheNoteGoesIntoTheFolderChosen)
+{
+    fs::create_directories(m_store + "Web/Swift facts"); // where the question opens: DefFolder and the page title
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
+    reg.WriteInteger("ConfirmAddNote", 0);
+    auto question = [] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels())
+            if (window->get_mapped() && window->get_title() == "Choose folder to save to...")
+                return window;
+        return static_cast<Gtk::Window*>(nullptr);
+    };
+    GuiTestKit::Script script;
+    script.When([&] { return question() != nullptr; },
+                [&] {
+                    auto* ok = dynamic_cast<Gtk::Button*>(GuiTestKit::FindByLabel(*question(), "OK"));
+                    ASSERT_NE(ok, nullptr);
+                    ok->clicked();
+                });
+    script.Start();
+    Capture();
+    EXPECT_FALSE(script.TimedOut()) << "the folder was not asked for";
+
+    const std::string note = m_store + "Web/Swift facts/Swifts sleep on the wing during long flights..html";
+    ASSERT_TRUE(fs::exists(note));
+    ReportUtils::NodeInfo info;
+    ASSERT_TRUE(ReportUtils::LoadNodeFromFile(note, info, false));
+    EXPECT_EQ(info.OriginalURL, u"http://birds.example.org/swifts.html");
+    EXPECT_EQ(Setting("DefFolder"), "Web/Swift facts");
+    EXPECT_EQ(Setting("PrevFolder"), "Web/Swift facts");
+}

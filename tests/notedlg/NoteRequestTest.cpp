@@ -1,4 +1,4 @@
-#include "capture/note/NoteCapture.h"
+#include "capture/note/object/NoteCaptureObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "reports/TempReport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -469,6 +470,11 @@ TEST_F(RepGeneratorTest, MissingAndVanishingNotes)
     const std::string second = WriteNote(m_notes, "second", "<P>2</P>");
     fs::remove(second); // listed, then gone before its turn
     EXPECT_FALSE(generator.AddNote(second, "second", "s", "http://x.test/2", "", "d", "t"));
+    // Neither a folder nor a pipe is a note; a pipe nobody writes into is not waited for.
+    fs::create_directories(m_notes / "folder.html");
+    EXPECT_FALSE(generator.AddNote((m_notes / "folder.html").string(), "folder", "", "", "", "", ""));
+    ASSERT_EQ(::mkfifo((m_notes / "pipe.html").c_str(), 0600), 0);
+    EXPECT_FALSE(generator.AddNote((m_notes / "pipe.html").string(), "pipe", "", "", "", "", ""));
     const std::string report = Joined(Finish(generator));
     EXPECT_NE(report.find("N[first|"), std::string::npos);
     EXPECT_EQ(report.find("second"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "tree/TreeCommands.h"
 #include "TreeFixture.h"
-#include "capture/note/NoteCapture.h"
 #include "capture/note/NoteSession.h"
+#include "capture/note/object/NoteCaptureObjects.h"
 #include "core/NoteStore.h"
 #include "core/ReportUtilsNoteInfo.h"
 #include "core/ReportUtilsRecent.h"

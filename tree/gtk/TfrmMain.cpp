@@ -1,6 +1,6 @@
 #include "tree/gtk/TfrmMain.h"
 
-#include "automation/ZelnotesLib_TLB.h"
+#include "automation/AskFolder.h"
 #include "capture/dropdata/DataObject.h"
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "core/DebugM.h"
@@ -53,20 +53,12 @@ Glib::RefPtr<Gdk::Pixbuf> Icon(const char* name)
 // The folder manager of the automation library, as every component reaches it.
 bool RunFolderDialog(const NotesTree::FolderDialogRequest& request, std::string& chosen)
 {
-    auto dialog = CoZelnotesAddFolderDlg::Create();
-    dialog->put_Title(Utf::ToUtf16(request.Title));
-    dialog->put_DefFolder(Utf::ToUtf16(request.DefFolder));
-    dialog->put_FolderToStore(Utf::ToUtf16(request.FolderToStore));
-    dialog->put_AddFromCurrent(request.AddFromCurrent ? VARIANT_TRUE : VARIANT_FALSE);
-    dialog->Show();
-    VARIANT_BOOL success = VARIANT_FALSE;
-    dialog->get_Success(&success);
-    if (!success)
-        return false;
-    std::u16string folder;
-    dialog->get_Title(&folder);
-    chosen = Utf::ToUtf8(folder);
-    return true;
+    ZelnotesLib::FolderQuestion question;
+    question.FolderToStore = request.FolderToStore;
+    question.DefFolder = request.DefFolder;
+    question.Title = request.Title;
+    question.AddFromCurrent = request.AddFromCurrent;
+    return ZelnotesLib::AskFolder(question, chosen);
 }
 
 // The progress window of the panel's long commands.
