@@ -217,6 +217,7 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
     values.RefTitle = refTitle ? Utf::ToValidUtf8(*refTitle) : Utf::ToUtf8(drop.Title());
     values.CharSet = Utf::ToValidUtf8(charset.value_or(""));
     values.ShowMode = 0;
+    dropped.reset(); // its source and converted copy are not held through the save
     return SaveAndReport(values, options);
 }
 #endif
@@ -307,14 +308,17 @@ int Add(const std::vector<std::string>& args)
         values.HTML = TextAsHtml(text);
         values.CharSet = Utf::ToValidUtf8(charset.value_or("utf-8"));
     } else {
-        auto document = OfflineDocument::FromString(page->bytes, address, charset.value_or(page->charset));
+        // The page's bytes become the parsed text: a large page is not held twice.
+        auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
+        if (!document)
+            return Command::Fail("add: cannot read the page " + address);
         values.HTML = document->BodyInnerHtml();
         values.RefTitle = document->Title();
         values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)
             styles = document->HeadStyles();
     }
-    page.reset(); // the page's bytes are in the values now; a large page is not held twice
+    page.reset();
     values.BaseURL = Utf::ToValidUtf8(address);
     values.ShowMode = 0;
     if (refTitle)

@@ -30,12 +30,12 @@ std::size_t SequenceLength(unsigned char lead)
         return 2;
     return 1;
 }
-} // namespace
 
-std::string Encode(std::string_view utf8, const std::string& charset, std::string* used)
+// Encode for text held in *owned (when given), which is taken over rather than copied.
+std::string EncodeImpl(std::string_view utf8, const std::string& charset, std::string* used, std::string* owned)
 {
     // Repair malformed input first, so that every failure iconv reports is a character the charset lacks.
-    const std::string text = Utf::ToValidUtf8(utf8);
+    std::string text = owned && Utf::IsValidUtf8(utf8) ? std::move(*owned) : Utf::ToValidUtf8(utf8);
     GIConv cd = IsUnicode(charset) ? reinterpret_cast<GIConv>(-1) : g_iconv_open(charset.c_str(), "UTF-8");
     if (cd == reinterpret_cast<GIConv>(-1)) {
         if (used)
@@ -71,9 +71,15 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
         *used = charset;
     return out;
 }
+} // namespace
+
+std::string Encode(std::string_view utf8, const std::string& charset, std::string* used)
+{
+    return EncodeImpl(utf8, charset, used, nullptr);
+}
 
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  const std::string& bodyUtf8, const std::string& headStyles)
+                  std::string bodyUtf8, const std::string& headStyles)
 {
     // An address holding "-->" would end the comment early and put the rest into the page.
     std::string savedFrom = baseUrl;
@@ -91,9 +97,14 @@ std::string Build(const std::string& baseUrl, const std::string& title, const st
     if (!headStyles.empty())
         page += HtmlScripts::WithoutScripts(headStyles) + "\n";
     page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
-    page += HtmlScripts::WithoutScripts(bodyUtf8);
+    {
+        const std::string body = HtmlScripts::WithoutScripts(std::move(bodyUtf8));
+        page.reserve(page.size() + body.size() + 16);
+        page += body;
+    }
     page += "\n</BODY>\n</HTML>";
-    return Encode(page, written);
+    const std::string_view view = page;
+    return EncodeImpl(view, written, nullptr, &page);
 }
 
 } // namespace NotePage

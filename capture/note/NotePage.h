@@ -12,8 +12,9 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
 
 // The whole page in the charset it declares: document type line, "saved from" comment with the base
 // address, head with title, content-type META, the page's style elements (headStyles) and BASE
-// TARGET, then the body (UTF-8 in). Lines end in LF; the info-block writer turns them into CR LF.
+// TARGET, then the body (UTF-8 in; handed over with std::move it is not copied). Lines end in LF; the info-block writer
+// turns them into CR LF.
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  const std::string& bodyUtf8, const std::string& headStyles = {});
+                  std::string bodyUtf8, const std::string& headStyles = {});
 
 } // namespace NotePage

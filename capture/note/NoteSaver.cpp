@@ -47,6 +47,18 @@ bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& pa
 
 NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& request)
 {
+    std::string content = document.BodyInnerHtml();
+    if (content.empty()) {
+        DebugM::LogMessage("TfrmAddNote.DoSave: FHTML is empty, trying IPeristInit");
+        content = document.BodyInnerHtml();
+        if (content.empty())
+            DebugM::LogMessage("TfrmAddNote.DoSave: warning - FHTML is empty");
+    }
+    return Save(std::move(content), document.LocationHref(), request);
+}
+
+NoteSaveResult TNoteSaver::Save(std::string content, const std::string& location, const NoteSaveRequest& request)
+{
     NoteSaveResult result;
     m_errors = false;
     // A name taken for a new note is given back when the note is not saved after all.
@@ -101,13 +113,6 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
 
         m_progress.Start(request.saveImages ? 17 : 7);
         m_progress.Status("Saving page...");
-        std::string content = document.BodyInnerHtml();
-        if (content.empty()) {
-            DebugM::LogMessage("TfrmAddNote.DoSave: FHTML is empty, trying IPeristInit");
-            content = document.BodyInnerHtml();
-            if (content.empty())
-                DebugM::LogMessage("TfrmAddNote.DoSave: warning - FHTML is empty");
-        }
         // The round trip through UTF-16 costs four copies of a large page: skipped when there is no
         // comment to remove and nothing for the round trip to repair.
         if (content.find("<!--") != std::string::npos || !Utf::IsValidUtf8(content))
@@ -119,7 +124,7 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
             // Relative addresses resolve as they did in the shown page: against its own address.
             NoteSaveRequest resolved = request;
             if (resolved.resolveBase.empty())
-                resolved.resolveBase = document.LocationHref();
+                resolved.resolveBase = location;
             NoteResources resources(resolved, folderPath, title, m_progress, WorkerCount);
             resources.Run(content, styles);
             m_errors = m_errors || resources.Errors();
@@ -141,7 +146,7 @@ NoteSaveResult TNoteSaver::Save(HtmlDocument& document, const NoteSaveRequest& r
             return result;
 
         m_progress.Step();
-        const std::string page = NotePage::Build(request.baseUrl, title, request.charset, content, styles);
+        const std::string page = NotePage::Build(request.baseUrl, title, request.charset, std::move(content), styles);
         if (!WritePage(request, result.path, page, result.error))
             return result;
         m_progress.Step();

@@ -67,6 +67,9 @@ public:
     explicit TNoteSaver(NoteSaveProgress& progress);
 
     NoteSaveResult Save(HtmlDocument& document, const NoteSaveRequest& request);
+    // The same for a body already read from its document (location: the document's address), so that
+    // the document can be gone while a large body is saved.
+    NoteSaveResult Save(std::string content, const std::string& location, const NoteSaveRequest& request);
 
     // The images of a saved content are fetched by this many workers at once.
     int WorkerCount = 8;

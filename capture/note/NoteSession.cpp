@@ -114,6 +114,23 @@ std::string NoteSession::ProposeTitle(const std::string& renderedInnerText)
 NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& title, const std::string& comments,
                                  bool interactive, bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner)
 {
+    return SaveWith([&](TNoteSaver& saver, const NoteSaveRequest& request) { return saver.Save(document, request); },
+                    title, comments, interactive, titleUnchanged, progress, owner);
+}
+
+NoteSaveResult NoteSession::Save(std::string body, const std::string& location, const std::string& title,
+                                 const std::string& comments, bool interactive, bool titleUnchanged,
+                                 NoteSaveProgress& progress, GtkWindow* owner)
+{
+    return SaveWith([&](TNoteSaver& saver,
+                        const NoteSaveRequest& request) { return saver.Save(std::move(body), location, request); },
+                    title, comments, interactive, titleUnchanged, progress, owner);
+}
+
+NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSaver&, const NoteSaveRequest&)>& save,
+                                     const std::string& title, const std::string& comments, bool interactive,
+                                     bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner)
+{
     NoteSaveRequest request;
     request.folderToStore = FolderToStore();
     request.baseUrl = BaseURL();
@@ -134,7 +151,7 @@ NoteSaveResult NoteSession::Save(HtmlDocument& document, const std::string& titl
         request.folder = m_request.PrevFolder;
     }
     TNoteSaver saver(progress);
-    NoteSaveResult result = saver.Save(document, request);
+    NoteSaveResult result = save(saver, request);
     if (result.success) {
         m_request.Title = result.title;
         m_request.Comments = comments;
@@ -156,15 +173,22 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
         NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
         session.UpdateNoteOptions();
-        const std::string content = session.FirstContent();
         // Parsed once: the saver reads only the body and the address, which a title proposed from the
-        // body's text leaves as they are (the title is escaped into the head).
-        auto rendered = OfflineDocument::FromString(session.ShownPage(content), session.BaseURL(), "utf-8");
-        if (request.NewNote)
-            session.ProposeTitle(rendered->BodyInnerText());
+        // body's text leaves as they are (the title is escaped into the head). Of a large page no more
+        // than one copy and one parsed tree are held at a time.
+        std::string shown = session.ShownPage(session.FirstContent());
+        auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
+        if (!rendered)
+            throw std::runtime_error("the page could not be read");
+        if (request.NewNote && ReportUtils::IsBlank(session.Title()))
+            session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
+        std::string body = rendered->BodyInnerHtml();
+        const std::string location = rendered->LocationHref();
+        rendered.reset();
         NoteSaveProgress quiet;
-        const NoteSaveResult result = session.Save(*rendered, title, request.Comments, false, true, quiet);
+        const NoteSaveResult result =
+            session.Save(std::move(body), location, title, request.Comments, false, true, quiet);
         if (!result.success) {
             DebugM::LogMessage("TZelnoteAddDlg.Show: Error: unable to save note properly!");
             if (error)

@@ -4,6 +4,7 @@
 #include "capture/note/NoteRequest.h"
 #include "capture/note/NoteSaver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,8 +72,16 @@ public:
     // an existing note kept the title and folder it was loaded with.
     NoteSaveResult Save(HtmlDocument& document, const std::string& title, const std::string& comments, bool interactive,
                         bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner = nullptr);
+    // The same for a body already read from its document (location: the document's address).
+    NoteSaveResult Save(std::string body, const std::string& location, const std::string& title,
+                        const std::string& comments, bool interactive, bool titleUnchanged, NoteSaveProgress& progress,
+                        GtkWindow* owner = nullptr);
 
 private:
+    NoteSaveResult SaveWith(const std::function<NoteSaveResult(TNoteSaver&, const NoteSaveRequest&)>& save,
+                            const std::string& title, const std::string& comments, bool interactive,
+                            bool titleUnchanged, NoteSaveProgress& progress, GtkWindow* owner);
+
     NoteRequest& m_request;
     bool m_appending = false;
     std::string m_previousBody;

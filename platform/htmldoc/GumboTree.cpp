@@ -693,6 +693,29 @@ std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter)
     return out;
 }
 
+void AppendChildrenHtml(std::string& out, const GumboNode* parent, unsigned first, unsigned count,
+                        const SerializeFilter* filter)
+{
+    if (!IsElement(parent) && parent->type != GUMBO_NODE_DOCUMENT)
+        return;
+    const GumboVector& children = ChildrenOf(parent);
+    for (unsigned i = first; i - first < count && i < children.length; ++i)
+        Serialize(static_cast<const GumboNode*>(children.data[i]), true, out, filter);
+}
+
+void AppendStartTag(std::string& out, const GumboNode* element, const SerializeFilter* filter)
+{
+    if (IsElement(element))
+        OpenNode(element, out, filter);
+}
+
+void AppendEndTag(std::string& out, const std::string& localName)
+{
+    out += "</";
+    out += localName;
+    out += '>';
+}
+
 std::string TextContent(const GumboNode* node)
 {
     std::string out;

@@ -22,6 +22,12 @@ struct SerializeFilter {
 
 std::string OuterHtml(const GumboNode* node);
 std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter = nullptr);
+// count children of parent from first on as InnerHtml writes them, appended to out.
+void AppendChildrenHtml(std::string& out, const GumboNode* parent, unsigned first, unsigned count,
+                        const SerializeFilter* filter = nullptr);
+// An element's start tag and an end tag as OuterHtml writes them.
+void AppendStartTag(std::string& out, const GumboNode* element, const SerializeFilter* filter = nullptr);
+void AppendEndTag(std::string& out, const std::string& localName);
 
 // Lines end in CR LF.
 std::string InnerText(const GumboNode* element);

@@ -579,4 +579,11 @@ std::string Limit(std::string page, bool* changed)
     return limited ? std::move(out) : std::move(page);
 }
 
+bool Bounded(std::string_view page, std::string& limited)
+{
+    bool changed = false;
+    limited = Limiter(page).Run(&changed);
+    return changed;
+}
+
 } // namespace HtmlBounds

@@ -25,5 +25,8 @@ constexpr std::size_t MaxReopened = 100000;
 // end tag or a new start tag closes implicitly are counted as the parser counts them, and where the
 // tags leave it open the deeper reading is taken.
 std::string Limit(std::string page, bool* changed = nullptr);
+// The same for a page the caller keeps: false when it stays inside the bounds (limited is then left
+// empty), else true with the bounded page in limited.
+bool Bounded(std::string_view page, std::string& limited);
 
 } // namespace HtmlBounds

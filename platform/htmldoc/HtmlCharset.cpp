@@ -289,7 +289,10 @@ bool IsAsciiCompatible(std::string_view charset)
     return result != static_cast<gsize>(-1) && out == probe;
 }
 
-std::string Decode(std::string_view bytes, std::string_view transport, std::string* used)
+namespace {
+// Decode for bytes held in *owned (when given): bytes that come out as they went in are handed back
+// without a copy, so a large page is not held twice.
+std::string DecodeImpl(std::string_view bytes, std::string_view transport, std::string* used, std::string* owned)
 {
     std::string name;
     std::string out;
@@ -308,11 +311,28 @@ std::string Decode(std::string_view bytes, std::string_view transport, std::stri
         name = wide;
     } else {
         name = !given.empty() ? given : Declared(bytes);
-        out = ToUtf8(bytes, name);
+        const std::string canonical = Canonical(name);
+        if (owned && (canonical.empty() || canonical == "utf-8") && ByteOrderMark(bytes).first.empty() &&
+            Utf::IsValidUtf8(bytes))
+            out = std::move(*owned);
+        else
+            out = ToUtf8(bytes, name);
     }
     if (used)
         *used = name;
     return out;
+}
+} // namespace
+
+std::string Decode(std::string_view bytes, std::string_view transport, std::string* used)
+{
+    return DecodeImpl(bytes, transport, used, nullptr);
+}
+
+std::string TakeDecoded(std::string bytes, std::string_view transport, std::string* used)
+{
+    const std::string_view view = bytes;
+    return DecodeImpl(view, transport, used, &bytes);
 }
 
 std::string ToUtf8(std::string_view bytes, std::string_view charset)

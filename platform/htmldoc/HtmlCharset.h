@@ -34,5 +34,7 @@ bool IsAsciiCompatible(std::string_view charset);
 // UTF-16 or UTF-32 without a mark told by the zero bytes around its first characters, the charset
 // its META declares; else as ToUtf8 decides.
 std::string Decode(std::string_view bytes, std::string_view transport, std::string* used = nullptr);
+// The same for bytes the caller gives up: a page already in UTF-8 comes back without being copied.
+std::string TakeDecoded(std::string bytes, std::string_view transport, std::string* used = nullptr);
 
 } // namespace HtmlCharset

@@ -3,6 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/htmldoc/GumboTree.h"
 #include "platform/htmldoc/HtmlBounds.h"
+#include "platform/htmldoc/HtmlPieces.h"
 
 #include <gumbo.h>
 
@@ -134,7 +135,30 @@ std::string WithoutScripts(std::string bodyHtml)
 {
     if (!MayHoldScripts(bodyHtml))
         return bodyHtml;
-    const std::string text = HtmlBounds::Limit(bodyHtml);
+    // The page itself is parsed unless bounding changed it; it is what comes back when it holds no script.
+    std::string limited;
+    const std::string& text = HtmlBounds::Bounded(bodyHtml, limited) ? limited : bodyHtml;
+    const GumboTree::SerializeFilter filter{IsScriptElement, IsScriptAttribute};
+    if (text.size() > HtmlPieces::DefaultPartSize) {
+        // A large body is read a part at a time: its tree would take many times its size.
+        bool holdsScripts = false;
+        std::string cleaned;
+        HtmlPieces::Visitor visitor;
+        visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
+            for (unsigned i = first; i - first < count && !holdsScripts; ++i)
+                holdsScripts = HoldsScripts(static_cast<const GumboNode*>(parent->v.element.children.data[i]));
+            GumboTree::AppendChildrenHtml(cleaned, parent, first, count, &filter);
+        };
+        visitor.open = [&](const GumboNode* element) {
+            const GumboVector& attributes = element->v.element.attributes;
+            for (unsigned i = 0; i < attributes.length && !holdsScripts; ++i)
+                holdsScripts = IsScriptAttribute(element, static_cast<const GumboAttribute*>(attributes.data[i]));
+            GumboTree::AppendStartTag(cleaned, element, &filter);
+        };
+        visitor.close = [&](const std::string& localName) { GumboTree::AppendEndTag(cleaned, localName); };
+        HtmlPieces::Visit(text, HtmlPieces::Kind::BodyFragment, HtmlPieces::DefaultPartSize, visitor);
+        return holdsScripts ? cleaned : bodyHtml;
+    }
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     options.fragment_context = GUMBO_TAG_BODY;
@@ -144,7 +168,6 @@ std::string WithoutScripts(std::string bodyHtml)
         [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
     if (!output || !output->root || !HoldsScripts(output->root))
         return bodyHtml;
-    const GumboTree::SerializeFilter filter{IsScriptElement, IsScriptAttribute};
     return GumboTree::InnerHtml(output->root, &filter);
 }
 

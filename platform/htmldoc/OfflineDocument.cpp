@@ -6,6 +6,7 @@
 #include "platform/htmldoc/GumboTree.h"
 #include "platform/htmldoc/HtmlBounds.h"
 #include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/HtmlPieces.h"
 #include "platform/htmldoc/HtmlText.h"
 #include "platform/htmldoc/UriReference.h"
 
@@ -95,6 +96,14 @@ bool ContainsBodyTag(std::string_view bytes)
     return false;
 }
 
+bool ContainsBaseTag(std::string_view text)
+{
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1))
+        if (TextUtil::AsciiLower(std::string(text.substr(at + 1, 4))) == "base")
+            return true;
+    return false;
+}
+
 bool IsAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -121,26 +130,54 @@ std::string StripAndCollapse(const std::string& text)
 } // namespace
 
 OfflineDocument::OfflineDocument(std::string text, std::string address, std::string charset)
-    : m_text(std::move(text)), m_address(std::move(address)), m_charset(std::move(charset))
+    : m_text(std::move(text)), m_address(std::move(address)), m_charset(std::move(charset)),
+      m_large(m_text.size() > 2 * HtmlPieces::DefaultPartSize)
 {
-    m_output = Parse(m_text);
+    if (!m_large)
+        m_output = Parse(m_text);
 }
 
 OfflineDocument::~OfflineDocument()
 {
     if (m_output)
         gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+    if (m_head)
+        gumbo_destroy_output(&kGumboDefaultOptions, m_head);
 }
 
-std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string_view bytes, std::string address,
+const GumboOutput* OfflineDocument::Tree() const
+{
+    if (!m_output && !(m_output = Parse(m_text)))
+        throw std::bad_alloc();
+    return m_output;
+}
+
+const GumboOutput* OfflineDocument::HeadTree() const
+{
+    if (m_output || !m_large)
+        return nullptr;
+    if (!m_headParsed) {
+        m_headParsed = true;
+        const std::size_t start = HtmlPieces::BodyStart(m_text);
+        if (start != std::string::npos) {
+            GumboOptions options = kGumboDefaultOptions;
+            options.max_errors = 0;
+            m_head = gumbo_parse_with_options(&options, m_text.data(), start);
+            m_bodyStart = start;
+        }
+    }
+    return m_head;
+}
+
+std::unique_ptr<OfflineDocument> OfflineDocument::FromString(std::string bytes, std::string address,
                                                              std::string charset)
 {
     try {
         std::string used;
-        std::string text = HtmlBounds::Limit(HtmlCharset::Decode(bytes, charset, &used));
+        std::string text = HtmlBounds::Limit(HtmlCharset::TakeDecoded(std::move(bytes), charset, &used));
         auto document =
             std::unique_ptr<OfflineDocument>(new OfflineDocument(std::move(text), std::move(address), std::move(used)));
-        return document->m_output ? std::move(document) : nullptr;
+        return document->m_output || document->m_large ? std::move(document) : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -155,7 +192,7 @@ std::unique_ptr<OfflineDocument> OfflineDocument::FromFile(const std::filesystem
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad())
             return nullptr;
-        return FromString(bytes, UriReference::FileUrlFromPath(path), std::move(charset));
+        return FromString(std::move(bytes), UriReference::FileUrlFromPath(path), std::move(charset));
     } catch (...) {
         return nullptr;
     }
@@ -163,7 +200,7 @@ std::unique_ptr<OfflineDocument> OfflineDocument::FromFile(const std::filesystem
 
 const GumboNode* OfflineDocument::Body() const
 {
-    return BodyOf(m_output);
+    return BodyOf(Tree());
 }
 
 bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
@@ -237,7 +274,15 @@ bool OfflineDocument::VisitBodyChildren(const std::filesystem::path& path,
 
 std::string OfflineDocument::BaseUrl() const
 {
-    const GumboNode* base = FindFirst(m_output->document, GUMBO_TAG_BASE, "href");
+    const GumboNode* base = nullptr;
+    if (const GumboOutput* head = HeadTree()) {
+        base = FindFirst(head->document, GUMBO_TAG_BASE, "href");
+        // Past the head only a <base> in the body could name another address.
+        if (!base && !ContainsBaseTag(std::string_view(m_text).substr(m_bodyStart)))
+            return m_address;
+    }
+    if (!base)
+        base = FindFirst(Tree()->document, GUMBO_TAG_BASE, "href");
     if (!base)
         return m_address;
     return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
@@ -247,7 +292,8 @@ std::string OfflineDocument::HeadStyles() const
 {
     std::string styles;
     try {
-        const GumboNode* head = FindFirst(m_output->document, GUMBO_TAG_HEAD);
+        const GumboOutput* headTree = HeadTree();
+        const GumboNode* head = FindFirst((headTree ? headTree : Tree())->document, GUMBO_TAG_HEAD);
         if (!head)
             return {};
         const std::string base = BaseUrl();
@@ -284,7 +330,11 @@ std::string OfflineDocument::LocationHref()
 std::string OfflineDocument::Title()
 {
     try {
-        const GumboNode* title = FindFirst(m_output->document, GUMBO_TAG_TITLE);
+        const GumboOutput* head = HeadTree();
+        const GumboNode* title = head ? FindFirst(head->document, GUMBO_TAG_TITLE) : nullptr;
+        // A page without a title in its head may have one further on.
+        if (!title)
+            title = FindFirst(Tree()->document, GUMBO_TAG_TITLE);
         return title ? StripAndCollapse(GumboTree::TextContent(title)) : std::string{};
     } catch (...) {
         return {};
@@ -308,6 +358,17 @@ std::string OfflineDocument::SelectionText()
 std::string OfflineDocument::BodyInnerHtml()
 {
     try {
+        if (m_large && !m_output) {
+            std::string html;
+            HtmlPieces::Visitor visitor;
+            visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
+                GumboTree::AppendChildrenHtml(html, parent, first, count);
+            };
+            visitor.open = [&](const GumboNode* element) { GumboTree::AppendStartTag(html, element); };
+            visitor.close = [&](const std::string& localName) { GumboTree::AppendEndTag(html, localName); };
+            if (HtmlPieces::Visit(m_text, HtmlPieces::Kind::Document, HtmlPieces::DefaultPartSize, visitor))
+                return html;
+        }
         const GumboNode* body = Body();
         return body ? GumboTree::InnerHtml(body) : std::string{};
     } catch (...) {
@@ -320,6 +381,42 @@ std::string OfflineDocument::BodyInnerText()
     try {
         const GumboNode* body = Body();
         return body ? GumboTree::InnerText(body) : std::string{};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string OfflineDocument::BodyInnerTextStart(std::size_t length)
+{
+    try {
+        if (m_large && !m_output) {
+            // Nodes made before a part that leaves the parser as it found it never change after it: the
+            // text of the page up to the first part with text is that part's, up to its last few
+            // characters, which depend on what follows.
+            constexpr std::size_t Margin = 256;
+            std::string text;
+            bool answered = false;
+            HtmlPieces::Visitor visitor;
+            visitor.children = [&](const GumboNode* parent, unsigned, unsigned) {
+                if (answered)
+                    return;
+                const GumboNode* body = parent;
+                while (body && !GumboTree::IsHtml(body, GUMBO_TAG_BODY))
+                    body = body->parent;
+                if (body)
+                    text = GumboTree::InnerText(body);
+                answered = !text.empty();
+            };
+            visitor.open = [](const GumboNode*) {};
+            visitor.close = [](const std::string&) {};
+            visitor.done = [&] { return answered; };
+            if (HtmlPieces::Visit(m_text, HtmlPieces::Kind::Document, HtmlPieces::DefaultPartSize, visitor) &&
+                text.size() >= length + Margin) {
+                text.resize(length + Margin / 2);
+                return text;
+            }
+        }
+        return BodyInnerText();
     } catch (...) {
         return {};
     }
@@ -350,7 +447,7 @@ std::vector<HtmlLinkedElement> OfflineDocument::Images()
     std::vector<HtmlLinkedElement> images;
     try {
         std::string base = BaseUrl();
-        ForEachElement(m_output->document, [&](const GumboNode* node) {
+        ForEachElement(Tree()->document, [&](const GumboNode* node) {
             if (GumboTree::IsHtml(node, GUMBO_TAG_IMG)) {
                 const char* src = GumboTree::Attribute(node, "src");
                 images.push_back({src ? UriReference::Resolve(base, src) : std::string{}, GumboTree::OuterHtml(node)});
@@ -368,7 +465,7 @@ std::vector<HtmlLinkedElement> OfflineDocument::Links()
     std::vector<HtmlLinkedElement> links;
     try {
         std::string base = BaseUrl();
-        ForEachElement(m_output->document, [&](const GumboNode* node) {
+        ForEachElement(Tree()->document, [&](const GumboNode* node) {
             if (GumboTree::IsHtml(node, GUMBO_TAG_A) || GumboTree::IsHtml(node, GUMBO_TAG_AREA))
                 if (const char* href = GumboTree::Attribute(node, "href"))
                     links.push_back({UriReference::Resolve(base, href), GumboTree::OuterHtml(node)});
@@ -385,7 +482,7 @@ std::vector<HtmlLinkedElement> OfflineDocument::ImageInputs()
     std::vector<HtmlLinkedElement> inputs;
     try {
         std::string base = BaseUrl();
-        ForEachElement(m_output->document, [&](const GumboNode* node) {
+        ForEachElement(Tree()->document, [&](const GumboNode* node) {
             const char* type = GumboTree::IsHtml(node, GUMBO_TAG_INPUT) ? GumboTree::Attribute(node, "type") : nullptr;
             if (type && strcasecmp(type, "image") == 0) {
                 const char* src = GumboTree::Attribute(node, "src");
@@ -402,7 +499,7 @@ std::vector<HtmlLinkedElement> OfflineDocument::ImageInputs()
 int OfflineDocument::ImgTagCount()
 {
     int count = 0;
-    ForEachElement(m_output->document, [&](const GumboNode* node) {
+    ForEachElement(Tree()->document, [&](const GumboNode* node) {
         count += GumboTree::IsHtml(node, GUMBO_TAG_IMG) ? 1 : 0;
         return true;
     });

@@ -17,8 +17,9 @@ class OfflineDocument final : public HtmlDocument {
 public:
     // bytes: the page in any charset. address: its location, against which relative src and href
     // resolve when the page has no <base href>. charset: the transport's charset, which decides over
-    // the page's META (empty: the META's, else UTF-8 or windows-1252 by the bytes).
-    static std::unique_ptr<OfflineDocument> FromString(std::string_view bytes, std::string address = {},
+    // the page's META (empty: the META's, else UTF-8 or windows-1252 by the bytes). A page handed over
+    // with std::move in UTF-8 is parsed where it lies, without a copy.
+    static std::unique_ptr<OfflineDocument> FromString(std::string bytes, std::string address = {},
                                                        std::string charset = {});
     // The file's location is its file: URL. Null when the file cannot be read.
     static std::unique_ptr<OfflineDocument> FromFile(const std::filesystem::path& path, std::string charset = {});
@@ -47,6 +48,9 @@ public:
     std::string SelectionText() override;
     std::string BodyInnerHtml() override;
     std::string BodyInnerText() override;
+    // The start of BodyInnerText, of at least length bytes when the body holds that much text (the
+    // whole of it otherwise). A large page gives it from the first part of it that holds text.
+    std::string BodyInnerTextStart(std::size_t length);
     std::vector<HtmlElementInfo> BodyChildren() override;
     std::vector<HtmlLinkedElement> Images() override;
     std::vector<HtmlLinkedElement> Links() override;
@@ -62,11 +66,22 @@ public:
 private:
     OfflineDocument(std::string text, std::string address, std::string charset);
 
+    // The tree of the whole page, parsed when first needed.
+    const GumboInternalOutput* Tree() const;
+    // The tree of the page up to its <body> tag, for what the head answers; null when the page is
+    // parsed whole anyway.
+    const GumboInternalOutput* HeadTree() const;
     const GumboInternalNode* Body() const;
     std::string BaseUrl() const;
 
-    std::string m_text; // the page in UTF-8; gumbo's tree points into it
+    std::string m_text; // the page in UTF-8; gumbo's trees point into it
     std::string m_address;
     std::string m_charset;
-    GumboInternalOutput* m_output = nullptr;
+    // A large page is not parsed whole for the answers that its head or its body read a part at a
+    // time give: its tree would take ten times its size.
+    bool m_large = false;
+    mutable GumboInternalOutput* m_output = nullptr;
+    mutable GumboInternalOutput* m_head = nullptr;
+    mutable bool m_headParsed = false;
+    mutable std::size_t m_bodyStart = 0; // where the head tree ends
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::filesystem::path DataFile(const char* name)
@@ -247,4 +249,48 @@ TEST(OfflineDocumentTest, VisitingAMissingFileFails)
 {
     EXPECT_FALSE(OfflineDocument::VisitBodyChildren(TestEnvironment::Root() / "gone.html",
                                                     [](const HtmlElementInfo&) { return true; }));
+}
+
+// A page of megabytes answers its body, title, style sheets and the start of its text from parts of
+// it as the whole parse does: long pages made of a real page's body repeated, loose in the body or in
+// wrapper elements, with the title or the base address where only the whole page shows them.
+TEST(OfflineDocumentTest, LargePagesAnswerAsTheWholeParse)
+{
+    const std::string page = TestEnvironment::ReadFile(DataFile("valgrind-quick-start.html"));
+    const std::size_t bodyAt = page.find('>', page.find("<body")) + 1;
+    const std::string head = page.substr(0, bodyAt);
+    const std::string body = page.substr(bodyAt, page.rfind("</body>") - bodyAt);
+    std::string repeated;
+    while (repeated.size() < (3u << 20))
+        repeated += body;
+    std::string untitledHead = head;
+    untitledHead.erase(untitledHead.find("<title>"), untitledHead.find("</title>") + 8 - untitledHead.find("<title>"));
+    const struct {
+        const char* label;
+        std::string page;
+    } pages[] = {
+        {"loose", head + repeated + "</body></html>"},
+        {"wrapped", head + "\n<div class=\"page\"><section>" + repeated + "</section></div>\n<p>end</p></body></html>"},
+        {"title in the body", untitledHead + "<div><title>Late</title>" + repeated + "</div></body></html>"},
+        {"base in the body", head + repeated + "<base href=\"http://other.test/dir/\"></body></html>"},
+    };
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.label);
+        auto parts = OfflineDocument::FromString(c.page, "http://site.test/docs/page.html");
+        auto whole = OfflineDocument::FromString(c.page, "http://site.test/docs/page.html");
+        ASSERT_TRUE(parts && whole);
+        EXPECT_GT(whole->ImgTagCount(), 0); // the whole tree is made before anything else is asked
+        const std::string html = parts->BodyInnerHtml();
+        const std::string expected = whole->BodyInnerHtml();
+        // Compared as a flag: a failure message of two texts of megabytes is no help.
+        const auto differ = std::mismatch(html.begin(), html.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(html == expected) << "first difference at " << differ.first - html.begin() << ": "
+                                      << html.substr(differ.first - html.begin(), 80);
+        EXPECT_GT(html.size(), 3u << 20);
+        EXPECT_EQ(parts->Title(), whole->Title());
+        EXPECT_EQ(parts->HeadStyles(), whole->HeadStyles());
+        const std::string start = parts->BodyInnerTextStart(200);
+        EXPECT_GE(start.size(), 200u);
+        EXPECT_TRUE(whole->BodyInnerText().starts_with(start)) << start.substr(0, 300);
+    }
 }
