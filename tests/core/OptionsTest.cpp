@@ -249,8 +249,7 @@ TEST_F(Settings, ProcessesChangingDifferentValuesAtOnceLoseNoWrite)
     constexpr int Writes = 10;
     for (const auto& name : names)
         m_reg.WriteInteger(name, 0);
-    const std::string program =
-        TestEnvironment::ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string());
+    const std::string program = TestEnvironment::VellumryCommand();
     std::string script;
     for (const auto& name : names)
         script += "(i=0; while [ $i -lt " + std::to_string(Writes) + " ]; do v=$(" + program + " settings --get " +

@@ -58,6 +58,14 @@ TDownloadItem& AddUrl(TDownloads& downloads, const std::string& url)
     return item;
 }
 
+// The most requests the test server held inside it at once, as it counts them; empty when it did not answer.
+std::string MostHeldAtOnce()
+{
+    TDownloads stats;
+    TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
+    return RunToEnd(stats) ? most.Data : std::string();
+}
+
 // Threads of the engine (the run thread and its workers name themselves so).
 int EngineThreads()
 {
@@ -514,10 +522,7 @@ TEST_F(Downloads, WorkerCountIsCappedAt30)
         for (TDownloadItem* item : items)
             EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
 
-        TDownloads stats;
-        TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
-        ASSERT_TRUE(RunToEnd(stats));
-        EXPECT_EQ(most.Data, std::to_string(c.expected));
+        EXPECT_EQ(MostHeldAtOnce(), std::to_string(c.expected));
     }
 }
 
@@ -542,10 +547,7 @@ TEST_F(Downloads, OneHostGetsAFewConnectionsWhileOtherHostsRunBesideIt)
         ASSERT_TRUE(RunToEnd(downloads, 60s));
         for (TDownloadItem* item : items)
             EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
-        TDownloads stats;
-        TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
-        ASSERT_TRUE(RunToEnd(stats));
-        EXPECT_EQ(most.Data, std::to_string(c.heldAtOnce));
+        EXPECT_EQ(MostHeldAtOnce(), std::to_string(c.heldAtOnce));
     }
 }
 

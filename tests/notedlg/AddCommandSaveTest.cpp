@@ -14,11 +14,6 @@ using TestEnvironment::ShellQuoted;
 
 namespace {
 
-std::string Vellumry()
-{
-    return ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string());
-}
-
 // Each test gets its own home, registry and store, so that one test's previous note never steers
 // another's captures.
 class AddCommandSave : public ::testing::Test {
@@ -31,7 +26,8 @@ protected:
         fs::create_directories(store);
         ::setenv("HOME", (root / "home").c_str(), 1);
         ::setenv("VELLUMRY_REGISTRY", (root / "registry.sqlite").c_str(), 1);
-        const auto set = RunCommand(Vellumry() + " settings --set " + ShellQuoted("FolderToStore=" + store.string()));
+        const auto set = RunCommand(TestEnvironment::VellumryCommand() + " settings --set " +
+                                    ShellQuoted("FolderToStore=" + store.string()));
         ASSERT_EQ(set.status, 0);
     }
 
@@ -82,7 +78,8 @@ TEST_F(AddCommandSave, RefusesFilesThatAreNoTextHtmlMailOrRichText)
     TestEnvironment::WriteFile(controls, "<p>" + std::string(200, '\x01') + "</p>");
     for (const fs::path& file : {data / "python.png", data / "python.jpg", pdf, controls}) {
         for (const std::string how : {" ", " --from "}) {
-            const auto run = RunCommand(Vellumry() + " add --folder In" + how + ShellQuoted(file.string()) + " 2>&1");
+            const auto run = RunCommand(TestEnvironment::VellumryCommand() + " add --folder In" + how +
+                                        ShellQuoted(file.string()) + " 2>&1");
             EXPECT_NE(run.status, 0) << file << how;
             EXPECT_EQ(run.output,
                       "vellumry: add: " + file.string() + " is not a text, HTML, e-mail or rich-text file\n");
@@ -93,12 +90,15 @@ TEST_F(AddCommandSave, RefusesFilesThatAreNoTextHtmlMailOrRichText)
     // Text with tabs, form feeds and escapes, and rich text, are still taken.
     const fs::path text = TestEnvironment::Root() / "notes.txt";
     TestEnvironment::WriteFile(text, "col\tcol\f\x1b[1mbold\x1b[0m caf\xC3\xA9\n");
-    EXPECT_EQ(RunCommand(Vellumry() + " add --mode 0 --folder In --title Text " + ShellQuoted(text.string())).status,
+    EXPECT_EQ(RunCommand(TestEnvironment::VellumryCommand() + " add --mode 0 --folder In --title Text " +
+                         ShellQuoted(text.string()))
+                  .status,
               0);
     const fs::path rtf = data / "format-corpus-testRTF.rtf";
-    EXPECT_EQ(
-        RunCommand(Vellumry() + " add --mode 0 --folder In --title Rich --from " + ShellQuoted(rtf.string())).status,
-        0);
+    EXPECT_EQ(RunCommand(TestEnvironment::VellumryCommand() + " add --mode 0 --folder In --title Rich --from " +
+                         ShellQuoted(rtf.string()))
+                  .status,
+              0);
     EXPECT_EQ(Notes("In"), (std::set<std::string>{"Rich.html", "Text.html"}));
 }
 
@@ -106,10 +106,11 @@ TEST_F(AddCommandSave, EmptyInputIsRefusedAsEmpty)
 {
     const fs::path empty = TestEnvironment::Root() / "empty.html";
     TestEnvironment::WriteFile(empty, "");
-    auto run = RunCommand(Vellumry() + " add --folder In " + ShellQuoted(empty.string()) + " 2>&1");
+    auto run =
+        RunCommand(TestEnvironment::VellumryCommand() + " add --folder In " + ShellQuoted(empty.string()) + " 2>&1");
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.output, "vellumry: add: " + empty.string() + " is empty\n");
-    run = RunCommand("printf '' | " + Vellumry() + " add --folder In - 2>&1");
+    run = RunCommand("printf '' | " + TestEnvironment::VellumryCommand() + " add --folder In - 2>&1");
     EXPECT_EQ(run.output, "vellumry: add: the standard input is empty\n");
 }
 
@@ -121,13 +122,13 @@ TEST_F(AddCommandSave, ReadOnlyStoreAndFullDiskAreErrors)
     TestEnvironment::WriteFile(store / "In/Old.html", "<html><body>old</body></html>");
     const std::string inStore = ShellQuoted(store.string());
     const std::string readOnly = "mount --bind -o ro " + inStore + " " + inStore + " && ";
-    auto run = RunCommand("echo words | unshare -m sh -c " +
-                          ShellQuoted(readOnly + Vellumry() + " add --mode 0 --folder In - 2>&1"));
+    auto run = RunCommand("echo words | unshare -m sh -c " + ShellQuoted(readOnly + TestEnvironment::VellumryCommand() +
+                                                                         " add --mode 0 --folder In - 2>&1"));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("Read-only file system"), std::string::npos) << run.output;
 
     run =
-        RunCommand("unshare -m sh -c " + ShellQuoted(readOnly + Vellumry() + " info " +
+        RunCommand("unshare -m sh -c " + ShellQuoted(readOnly + TestEnvironment::VellumryCommand() + " info " +
                                                      ShellQuoted((store / "In/Old.html").string()) + " --create 2>&1"));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.output, "vellumry: info: cannot write an info block into \"" + (store / "In/Old.html").string() +
@@ -138,9 +139,9 @@ TEST_F(AddCommandSave, ReadOnlyStoreAndFullDiskAreErrors)
     const fs::path big = TestEnvironment::Root() / "big.txt";
     TestEnvironment::WriteFile(big, std::string(256 * 1024, 'x'));
     run = RunCommand("unshare -m sh -c " +
-                     ShellQuoted("mount -t tmpfs -o size=64k tmpfs " + inStore + " && " + Vellumry() +
-                                 " add --mode 0 --folder In " + ShellQuoted(big.string()) + " 2>&1; echo ---; ls -A " +
-                                 inStore + "/In"));
+                     ShellQuoted("mount -t tmpfs -o size=64k tmpfs " + inStore + " && " +
+                                 TestEnvironment::VellumryCommand() + " add --mode 0 --folder In " +
+                                 ShellQuoted(big.string()) + " 2>&1; echo ---; ls -A " + inStore + "/In"));
     const auto [message, left] = SplitAt(run.output, "---\n");
     EXPECT_NE(message.find("the note could not be saved: "), std::string::npos) << message;
     EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
@@ -151,12 +152,15 @@ TEST_F(AddCommandSave, ReadOnlyStoreAndFullDiskAreErrors)
 // Several processes each capture a few texts at once: every capture ends up exactly once.
 TEST_F(AddCommandSave, ConcurrentAppendsToOneNoteKeepEveryCapture)
 {
-    ASSERT_EQ(RunCommand("echo start | " + Vellumry() + " add --mode 0 --folder Log --title Log - >/dev/null").status,
+    ASSERT_EQ(RunCommand("echo start | " + TestEnvironment::VellumryCommand() +
+                         " add --mode 0 --folder Log --title Log - >/dev/null")
+                  .status,
               0);
     constexpr int processes = 3, captures = 5;
-    const auto run = RunCommand("for p in $(seq " + std::to_string(processes) + "); do (for c in $(seq " +
-                                std::to_string(captures) + "); do echo capture-$p-$c. | " + Vellumry() +
-                                " add --mode 3 --folder Log - >/dev/null; echo $?; done) & done; wait");
+    const auto run =
+        RunCommand("for p in $(seq " + std::to_string(processes) + "); do (for c in $(seq " + std::to_string(captures) +
+                   "); do echo capture-$p-$c. | " + TestEnvironment::VellumryCommand() +
+                   " add --mode 3 --folder Log - >/dev/null; echo $?; done) & done; wait");
     std::string allSucceeded;
     for (int i = 0; i < processes * captures; ++i)
         allSucceeded += "0\n";
@@ -175,10 +179,11 @@ TEST_F(AddCommandSave, ConcurrentAppendsToOneNoteKeepEveryCapture)
 TEST_F(AddCommandSave, ConcurrentNewNotesOfOneTitleEachGetTheirOwnName)
 {
     constexpr int processes = 3, captures = 6;
-    const auto run = RunCommand("for p in $(seq " + std::to_string(processes) + "); do (for c in $(seq " +
-                                std::to_string(captures) + "); do echo note-$p-$c. | " + Vellumry() +
-                                " add --mode 0 --folder Same --title Same - >/dev/null || echo failed; done) & "
-                                "done; wait");
+    const auto run =
+        RunCommand("for p in $(seq " + std::to_string(processes) + "); do (for c in $(seq " + std::to_string(captures) +
+                   "); do echo note-$p-$c. | " + TestEnvironment::VellumryCommand() +
+                   " add --mode 0 --folder Same --title Same - >/dev/null || echo failed; done) & "
+                   "done; wait");
     EXPECT_EQ(run.output, "");
     const auto notes = Notes("Same");
     EXPECT_EQ(notes.size(), static_cast<std::size_t>(processes * captures));
@@ -197,7 +202,7 @@ TEST_F(AddCommandSave, ConcurrentNewNotesOfOneTitleEachGetTheirOwnName)
 TEST_F(AddCommandSave, RichTextPicturesGoIntoTheCompanionFolder)
 {
     const fs::path data = TestEnvironment::SourceDir() / "tests/data/droptarget/rtf";
-    const auto run = RunCommand(Vellumry() + " add --folder R --title Pics --from " +
+    const auto run = RunCommand(TestEnvironment::VellumryCommand() + " add --folder R --title Pics --from " +
                                 ShellQuoted((data / "libreoffice-7.4-notes.rtf").string()) + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string note = TestEnvironment::ReadFile(store / "R/Pics.html");
@@ -212,8 +217,9 @@ TEST_F(AddCommandSave, NoEmptyCompanionFolderWhenNoPictureIsStored)
     // Port 1 on the loopback refuses at once: the picture keeps its address.
     const fs::path page = TestEnvironment::Root() / "page.html";
     TestEnvironment::WriteFile(page, "<html><body><p>text</p><img src=\"http://127.0.0.1:1/a.png\"></body></html>");
-    const auto run = RunCommand(Vellumry() + " add --folder P --title Lost --url http://127.0.0.1:1/ " +
-                                ShellQuoted(page.string()) + " 2>&1");
+    const auto run =
+        RunCommand(TestEnvironment::VellumryCommand() + " add --folder P --title Lost --url http://127.0.0.1:1/ " +
+                   ShellQuoted(page.string()) + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(TestEnvironment::ReadFile(store / "P/Lost.html").find("http://127.0.0.1:1/a.png"), std::string::npos);
     EXPECT_FALSE(fs::exists(store / "P/Lost.files"));

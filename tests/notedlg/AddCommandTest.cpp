@@ -17,8 +17,7 @@ struct CommandRun {
 // Runs the command line with the test's private HOME and registry; stderr goes to the test log.
 CommandRun Vellumry(const std::string& arguments)
 {
-    const auto run = TestEnvironment::RunCommand(
-        ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) + " " + arguments);
+    const auto run = TestEnvironment::RunCommand(TestEnvironment::VellumryCommand() + " " + arguments);
     return {run.status, run.output};
 }
 

@@ -16,11 +16,6 @@ using TestEnvironment::ShellQuoted;
 
 namespace {
 
-std::string Vellumry()
-{
-    return ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string());
-}
-
 std::string PercentDecoded(const std::string& text)
 {
     std::string out;
@@ -51,7 +46,7 @@ protected:
 
     int Settings(const std::string& assignment)
     {
-        return RunCommand(Vellumry() + " settings --set " + ShellQuoted(assignment)).status;
+        return RunCommand(TestEnvironment::VellumryCommand() + " settings --set " + ShellQuoted(assignment)).status;
     }
 
     void Put(const std::string& path, const std::string& bytes) { TestEnvironment::WriteFile(site / path, bytes); }
@@ -59,7 +54,8 @@ protected:
     // Adds the page at url as a new note of folder Web; its path.
     fs::path Add(const std::string& url)
     {
-        const auto run = RunCommand(Vellumry() + " add --mode 0 --folder Web " + ShellQuoted(url));
+        const auto run =
+            RunCommand(TestEnvironment::VellumryCommand() + " add --mode 0 --folder Web " + ShellQuoted(url));
         EXPECT_EQ(run.status, 0) << url;
         std::string path = run.output;
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))

@@ -14,8 +14,7 @@ struct Outcome {
 
 Outcome Report(const std::vector<std::string>& args)
 {
-    std::string command =
-        TestEnvironment::ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) + " report";
+    std::string command = TestEnvironment::VellumryCommand() + " report";
     for (const auto& arg : args)
         command += " " + TestEnvironment::ShellQuoted(arg);
     const auto run = TestEnvironment::RunCommand(command + " 2>/dev/null");

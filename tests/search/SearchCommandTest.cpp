@@ -46,9 +46,8 @@ protected:
 
     Output Run(const std::string& args)
     {
-        const auto run = TestEnvironment::RunCommand(
-            TestEnvironment::ShellQuoted((TestEnvironment::BinaryDir() / "apps/vellumry/vellumry").string()) +
-            " search " + args + " 2>/dev/null");
+        const auto run =
+            TestEnvironment::RunCommand(TestEnvironment::VellumryCommand() + " search " + args + " 2>/dev/null");
         Output out{run.status, {}};
         for (const auto& line : ReportUtils::SplitLines(run.output))
             out.lines.push_back(fs::path(line).lexically_relative(m_store).string());

@@ -168,6 +168,11 @@ std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
+std::string VellumryCommand()
+{
+    return ShellQuoted((BinaryDir() / "apps/vellumry/vellumry").string());
+}
+
 void UseWebKit()
 {
     ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);

@@ -40,6 +40,9 @@ CommandResult RunCommand(const std::string& commandLine);
 // The text as one shell word: in single quotes, its own single quotes kept.
 std::string ShellQuoted(const std::string& text);
 
+// The command-line program of the build tree, quoted as one shell word.
+std::string VellumryCommand();
+
 // Lets WebKit run in a test: no sandbox (the test world is not a real session), no compositing
 // (Xvfb has no GL), no accessibility bus.
 void UseWebKit();
