@@ -224,10 +224,10 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
 
 int Add(const std::vector<std::string>& args)
 {
-    TOptions& options = Options();
+    TOptions& options = Options(); // read on first use
     // Capturing with settings that could not be read would save into the wrong place and store the
     // defaults over the user's values.
-    if (!options.Load())
+    if (!options.Loaded())
         return Command::Fail("add: " + Command::UnreadSettings(options));
     NoteRequest values;
     NoteCapture::FillFromSettings(values, options);
