@@ -312,7 +312,7 @@ int Add(const std::vector<std::string>& args)
         auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
         if (!document)
             return Command::Fail("add: cannot read the page " + address);
-        values.HTML = document->BodyInnerHtml();
+        values.HTML = document->BodyInnerHtmlWithoutScripts();
         values.HTMLParsed = true;
         values.RefTitle = document->Title();
         values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));

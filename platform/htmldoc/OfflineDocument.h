@@ -10,6 +10,9 @@
 
 struct GumboInternalOutput;
 struct GumboInternalNode;
+namespace GumboTree {
+struct SerializeFilter;
+}
 
 // An HTML page read offline with gumbo: no scripts run, nothing is fetched. It answers the facts of
 // the page; it has no selection, no editing and no commands (they return false or nothing).
@@ -47,6 +50,9 @@ public:
     std::string SelectionHtml() override;
     std::string SelectionText() override;
     std::string BodyInnerHtml() override;
+    // The same without anything that runs (as HtmlScripts::WithoutScripts leaves it), written in the
+    // one serialization.
+    std::string BodyInnerHtmlWithoutScripts();
     std::string BodyInnerText() override;
     // The start of BodyInnerText, of at least length bytes when the body holds that much text (the
     // whole of it otherwise). A large page gives it from the first part of it that holds text.
@@ -72,6 +78,7 @@ private:
     // parsed whole anyway.
     const GumboInternalOutput* HeadTree() const;
     const GumboInternalNode* Body() const;
+    std::string BodyHtml(const GumboTree::SerializeFilter* filter);
     std::string BaseUrl() const;
 
     std::string m_text; // the page in UTF-8; gumbo's trees point into it
