@@ -17,6 +17,8 @@ struct NoteRequest {
     // HTML is a body as the page parser writes it: the silent save takes it as it is instead of
     // reading it once more.
     bool HTMLParsed = false;
+    // The save wrote the note's info block with the note: storing the results leaves it as it is.
+    bool InfoWritten = false;
     std::string Folder;
     std::string RefTitle;
     std::string Comments;

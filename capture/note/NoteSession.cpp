@@ -143,6 +143,8 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.title = title;
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
+    if (m_writeInfo)
+        request.info = NoteSaveRequest::Info{m_request.RefTitle, m_request.BaseURL, comments};
     if (!m_request.NewNote && titleUnchanged) {
         request.target = NoteSaveRequest::Target::OwnFile;
     } else if (m_request.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
@@ -160,6 +162,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
         m_request.PrevFolder = m_request.Folder;
         m_request.PrevBaseURL = m_request.BaseURL;
         m_request.WasAdded = result.wasAdded;
+        m_request.InfoWritten = result.infoWritten;
         m_request.Success = true;
     }
     return result;
@@ -168,10 +171,13 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
 bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::string& pageStyles, bool keepStyles)
 {
     request.Success = false;
+    request.InfoWritten = false;
     try {
         const FolderLock appending = LockPreviousNoteFolder(request);
         NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
+        // Every caller stores the results next: the block goes in with the note, not by a second write.
+        session.WriteInfoBlock(true);
         session.UpdateNoteOptions();
         std::string body;
         std::string location = session.BaseURL();
