@@ -154,8 +154,7 @@ std::string UrlPart(CURLU* url, CURLUPart part)
 TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection)
     : m_item(item), m_owner(owner), m_connection(connection), m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
 {
-    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialized)
+    if (!TConnection::LibraryReady())
         throw std::runtime_error("Cannot initialize the Internet client");
 }
 
@@ -178,26 +177,6 @@ TItemTransfer::~TItemTransfer()
             curl_multi_cleanup(m_multi);
     }
     curl_slist_free_all(m_requestHeaders);
-}
-
-bool TConnection::Open()
-{
-    if (!m_multi)
-        m_multi = curl_multi_init();
-    if (!m_easy)
-        m_easy = curl_easy_init();
-    return m_multi && m_easy;
-}
-
-void TConnection::Close()
-{
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
-    m_easy = nullptr;
-    m_multi = nullptr;
-    host.clear();
 }
 
 void TItemTransfer::Run()
@@ -290,6 +269,10 @@ void TItemTransfer::SetRequestOptions(const std::string& path)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TItemTransfer::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    if (m_connection) {
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &TItemTransfer::OnSocket);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    }
 
     m_receiveTimeout = DefaultReceiveTimeout;
     if (options.LowSpeedLimit > 0 && options.LowSpeedTime > 0) {
@@ -508,11 +491,21 @@ bool TItemTransfer::StopRequested() const
     return m_item.Aborted || m_owner.Stopping();
 }
 
+void TItemTransfer::Answered()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    if (m_connection)
+        m_owner.ConnectionServed(*m_connection);
+}
+
 std::size_t TItemTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto& transfer = *static_cast<TItemTransfer*>(self);
     const std::size_t bytes = size * count;
     transfer.Touch();
+    transfer.Answered();
     const std::string_view line = Trim(std::string_view(data, bytes));
     if (transfer.m_scheme == Scheme::Http) {
         // A new status line starts the next answer of a redirect or authentication round.
@@ -535,6 +528,7 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
     TDownloadItem& item = transfer.m_item;
     const std::size_t bytes = size * count;
     transfer.Touch();
+    transfer.Answered();
     // Without a body libcurl passes its own header lines for FTP and files here as well.
     if (item.SizeOnly && transfer.m_scheme != Scheme::Http)
         return bytes;
@@ -578,6 +572,12 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
         transfer.m_owner.RaiseItemEvent(item, true);
     }
     return bytes;
+}
+
+int TItemTransfer::OnSocket(void* self, curl_socket_t socket, curlsocktype)
+{
+    static_cast<TItemTransfer*>(self)->m_connection->socket = socket;
+    return CURL_SOCKOPT_OK;
 }
 
 int TItemTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
