@@ -359,13 +359,6 @@ void TDownloads::RaiseItemEvent(TDownloadItem& item, bool throttled)
 {
     if (throttled && m_sync.Pending())
         return;
-    std::unique_lock dispatch(m_dispatchLock, std::defer_lock);
-    if (throttled) {
-        if (!dispatch.try_lock())
-            return;
-    } else {
-        dispatch.lock();
-    }
     TItemEvent callback;
     void* data = nullptr;
     {
@@ -375,8 +368,13 @@ void TDownloads::RaiseItemEvent(TDownloadItem& item, bool throttled)
     }
     if (!callback || m_stopping)
         return;
+    // The main thread runs the queued events one after the other, all in one wake-up when several
+    // workers raise theirs together; a stop asked for by an earlier one drops the rest.
     try {
-        m_sync.Synchronize([&] { callback(data, item); });
+        m_sync.Synchronize([&] {
+            if (!m_stopping)
+                callback(data, item);
+        });
     } catch (...) {
         // The caller's handler failed; the download goes on.
     }

@@ -131,8 +131,7 @@ private:
     std::vector<std::unique_ptr<TProcessDownloadThread>> m_workers;
     int m_activeWorkers = 0;
 
-    std::mutex m_dispatchLock; // one event at a time
-    std::mutex m_eventLock;    // the callback and its datum
+    std::mutex m_eventLock; // the callback and its datum
     TItemEvent m_itemEvent;
     void* m_itemEventData = nullptr;
 

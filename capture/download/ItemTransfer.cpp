@@ -151,8 +151,10 @@ std::string UrlPart(CURLU* url, CURLUPart part)
 
 } // namespace
 
-TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection)
-    : m_item(item), m_owner(owner), m_connection(connection), m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
+TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection,
+                             std::function<void()> started)
+    : m_item(item), m_owner(owner), m_connection(connection), m_started(std::move(started)),
+      m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
 {
     if (!TConnection::LibraryReady())
         throw std::runtime_error("Cannot initialize the Internet client");
@@ -181,8 +183,10 @@ TItemTransfer::~TItemTransfer()
 
 void TItemTransfer::Run()
 {
-    if (!Prepare())
+    if (!Prepare()) {
+        Started();
         return;
+    }
     const TInternetOptions& options = m_item.Options;
     const int attempts = options.UseDefaultOptions ? 1 : std::max(1, options.ConnectRetries);
     CURLcode result = CURLE_OK;
@@ -191,7 +195,19 @@ void TItemTransfer::Run()
         if (result != CURLE_COULDNT_CONNECT || StopRequested())
             break;
     }
+    Started();
     Finish(result);
+}
+
+void TItemTransfer::Started()
+{
+    if (!m_started)
+        return;
+    const auto started = std::move(m_started);
+    m_started = nullptr;
+    started();
+    // The event may have kept the worker waiting: that was not the server's silence.
+    Touch();
 }
 
 bool TItemTransfer::Prepare()
@@ -367,6 +383,7 @@ CURLcode TItemTransfer::Perform()
         const CURLMcode code = curl_multi_perform(m_multi, &running);
         if (code != CURLM_OK)
             throw std::runtime_error(curl_multi_strerror(code));
+        Started();
         if (running == 0) {
             int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(m_multi, &queued))
@@ -504,6 +521,7 @@ std::size_t TItemTransfer::OnHeader(char* data, std::size_t size, std::size_t co
 {
     auto& transfer = *static_cast<TItemTransfer*>(self);
     const std::size_t bytes = size * count;
+    transfer.Started();
     transfer.Touch();
     transfer.Answered();
     const std::string_view line = Trim(std::string_view(data, bytes));
@@ -527,6 +545,7 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
     auto& transfer = *static_cast<TItemTransfer*>(self);
     TDownloadItem& item = transfer.m_item;
     const std::size_t bytes = size * count;
+    transfer.Started();
     transfer.Touch();
     transfer.Answered();
     // Without a body libcurl passes its own header lines for FTP and files here as well.
@@ -541,6 +560,9 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
             transfer.m_sizeOnlyDone = true;
             return 0;
         }
+        // Room for the announced body at once (TakeAnswer has held it to the cap), not a copy per block.
+        if (!item.SaveToFile && transfer.m_length > 0)
+            item.Data.reserve(static_cast<std::size_t>(transfer.m_length));
     }
     if (transfer.StopRequested())
         return 0;

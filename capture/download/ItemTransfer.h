@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ class TDownloadItem;
 // fields, or ErrorCode and ErrorText.
 class TItemTransfer {
 public:
-    TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr);
+    // started is called once, when the request is on its way (or has failed before): the caller's
+    // event for the start then runs while the server works.
+    TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr,
+                  std::function<void()> started = {});
     ~TItemTransfer();
     TItemTransfer(const TItemTransfer&) = delete;
     TItemTransfer& operator=(const TItemTransfer&) = delete;
@@ -40,6 +44,7 @@ private:
     bool StopRequested() const;
     // The server answers: the connection is no longer waiting in its listen queue.
     void Answered();
+    void Started();
     void Touch() { m_lastActivity = std::chrono::steady_clock::now(); }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -61,6 +66,7 @@ private:
     bool m_answerTaken = false;
     bool m_sizeOnlyDone = false;
     bool m_answered = false;
+    std::function<void()> m_started;
     std::int64_t m_length = -1;
     curl_off_t m_uploaded = 0;
     std::chrono::milliseconds m_receiveTimeout{0};

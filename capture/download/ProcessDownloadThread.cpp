@@ -6,6 +6,9 @@
 
 #include <pthread.h>
 
+#include <optional>
+#include <string>
+
 TProcessDownloadThread::TProcessDownloadThread(TDownloads& owner)
     : m_owner(owner), m_thread([this](std::stop_token stop) { Execute(stop); })
 {
@@ -35,16 +38,25 @@ void TProcessDownloadThread::ProcessItem(TDownloadItem& item)
 {
     item.Aborted = false;
     item.State = TDownloadItem::StateRunning;
-    m_owner.RaiseItemEvent(item, false);
-
+    // The start is told once the request is on its way, so the caller's event overlaps the server's work.
+    bool started = false;
+    const auto start = [&] {
+        started = true;
+        m_owner.RaiseItemEvent(item, false);
+    };
+    std::optional<std::string> failure;
     try {
-        TItemTransfer(item, m_owner, &m_connection).Run();
-    } catch (const std::exception& failure) {
-        item.ErrorCode = InternetErrors::GeneralFailure;
-        item.ErrorText = failure.what();
+        TItemTransfer(item, m_owner, &m_connection, start).Run();
+    } catch (const std::exception& error) {
+        failure = error.what();
     } catch (...) {
+        failure = "Unknown failure";
+    }
+    if (!started)
+        start();
+    if (failure) {
         item.ErrorCode = InternetErrors::GeneralFailure;
-        item.ErrorText = "Unknown failure";
+        item.ErrorText = *failure;
     }
 
     // A connection that failed is not tried again.
