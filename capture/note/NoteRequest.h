@@ -14,6 +14,9 @@ struct NoteRequest {
     std::string CharSet;
     std::int32_t ShowMode = 0; // 0 HTML, 1 plain text, 2 images only
     std::string HTML;
+    // HTML is a body as the page parser writes it: the silent save takes it as it is instead of
+    // reading it once more.
+    bool HTMLParsed = false;
     std::string Folder;
     std::string RefTitle;
     std::string Comments;

@@ -173,19 +173,25 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
         NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
         session.UpdateNoteOptions();
-        // Parsed once: the saver reads only the body and the address, which a title proposed from the
-        // body's text leaves as they are (the title is escaped into the head). Of a large page no more
-        // than one copy and one parsed tree are held at a time.
-        std::string shown = session.ShownPage(session.FirstContent());
-        auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
-        if (!rendered)
-            throw std::runtime_error("the page could not be read");
-        if (request.NewNote && ReportUtils::IsBlank(session.Title()))
-            session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
+        std::string body;
+        std::string location = session.BaseURL();
+        if (request.HTMLParsed && !session.Appending() && !ReportUtils::IsBlank(session.Title())) {
+            // A body the parser wrote reads back as itself: parsing it again would only cost time.
+            body = std::move(request.HTML);
+        } else {
+            // Parsed once: the saver reads only the body and the address, which a title proposed from
+            // the body's text leaves as they are (the title is escaped into the head). Of a large page
+            // no more than one copy and one parsed tree are held at a time.
+            std::string shown = session.ShownPage(session.FirstContent());
+            auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
+            if (!rendered)
+                throw std::runtime_error("the page could not be read");
+            if (request.NewNote && ReportUtils::IsBlank(session.Title()))
+                session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
+            body = rendered->BodyInnerHtml();
+            location = rendered->LocationHref();
+        }
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
-        std::string body = rendered->BodyInnerHtml();
-        const std::string location = rendered->LocationHref();
-        rendered.reset();
         NoteSaveProgress quiet;
         const NoteSaveResult result =
             session.Save(std::move(body), location, title, request.Comments, false, true, quiet);
