@@ -36,4 +36,7 @@ struct NoteRequest {
     std::int32_t AutoAppendNoteMode = 0;
     bool WasAdded = false;
     bool ForceConfirmAddNote = false;
+    // The page's style sheets, kept with a new note (empty: none). The door decides, by the kind of
+    // capture and the setting KeepPageStyles.
+    std::string PageStyles;
 };

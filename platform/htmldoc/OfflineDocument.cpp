@@ -9,6 +9,7 @@
 #include "platform/htmldoc/HtmlPieces.h"
 #include "platform/htmldoc/HtmlScripts.h"
 #include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/StyleSheetLink.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <gumbo.h>
@@ -289,7 +290,7 @@ std::string OfflineDocument::BaseUrl() const
     return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
 }
 
-std::string OfflineDocument::HeadStyles() const
+std::string OfflineDocument::HeadStyles()
 {
     std::string styles;
     try {
@@ -309,13 +310,10 @@ std::string OfflineDocument::HeadStyles() const
                 continue;
             const char* rel = GumboTree::Attribute(node, "rel");
             const char* href = GumboTree::Attribute(node, "href");
-            if (!rel || !href || TextUtil::AsciiLower(rel).find("stylesheet") == std::string::npos ||
-                TextUtil::AsciiLower(rel).find("alternate") != std::string::npos)
+            if (!rel || !href || !*href || !StyleSheetLink::Applies(rel))
                 continue;
-            styles += "<link rel=\"stylesheet\" href=\"" + HtmlText::Escape(UriReference::Resolve(base, href)) + "\"";
-            if (const char* media = GumboTree::Attribute(node, "media"))
-                styles += " media=\"" + HtmlText::Escape(media) + "\"";
-            styles += ">\n";
+            const char* media = GumboTree::Attribute(node, "media");
+            styles += StyleSheetLink::Markup(UriReference::Resolve(base, href), media ? media : "");
         }
     } catch (...) {
         return {};

@@ -36,10 +36,6 @@ public:
                                   const std::function<bool(const HtmlElementInfo&)>& visit,
                                   std::string* title = nullptr);
 
-    // The style sheets of the page's head as markup: its <link rel=stylesheet> elements (the address
-    // made absolute, the media kept) and <style> elements, in order.
-    std::string HeadStyles() const;
-
     ~OfflineDocument() override;
     OfflineDocument(const OfflineDocument&) = delete;
     OfflineDocument& operator=(const OfflineDocument&) = delete;
@@ -54,6 +50,7 @@ public:
     // one serialization.
     std::string BodyInnerHtmlWithoutScripts();
     std::string BodyInnerText() override;
+    std::string HeadStyles() override;
     // The start of BodyInnerText, of at least length bytes when the body holds that much text (the
     // whole of it otherwise). A large page gives it from the first part of it that holds text.
     std::string BodyInnerTextStart(std::size_t length);
