@@ -481,6 +481,40 @@ TEST_F(RepGeneratorTest, MissingAndVanishingNotes)
     EXPECT_EQ(Count(report, "T["), 1u);
 }
 
+TEST_F(RepGeneratorTest, NotesReadForTheirInfoBlockFirstGiveTheSameReport)
+{
+    // Callers read each note's info block just before adding it; the text path then takes the bytes
+    // that read kept, unless the note changed in between.
+    const std::string plain = (m_notes / "plain.html").string();
+    const std::vector<std::string> notes = {
+        WriteNote(m_notes, "first", "<P>first</P>"),
+        WriteNote(m_notes, "changed", "<P>before</P>"),
+        WriteNote(m_notes, "Trip", "<P><IMG src=\"Trip.files/a.jpg\"></P>"),
+        plain,
+    };
+    TestEnvironment::WriteFile(plain, "<HTML>\n<BODY>\n<P>no info block</P>\n</BODY>\n</HTML>");
+    fs::create_directories(m_notes / "Trip.files");
+    TRepGenerator withReads, withoutReads;
+    for (TRepGenerator* generator : {&withReads, &withoutReads}) {
+        generator->UseFolderReportSettings();
+        ASSERT_TRUE(Init(*generator, Template()));
+    }
+    for (const std::string& note : notes) {
+        ReportUtils::NodeInfo info;
+        ReportUtils::LoadNodeFromFile(note, info, false);
+        if (note == notes[1])
+            WriteNote(m_notes, "changed", "<P>after, and longer</P>");
+        ASSERT_TRUE(withReads.AddNote(note, "n", "s", "http://x.test/", "", "d", "t")) << note;
+    }
+    for (const std::string& note : notes)
+        ASSERT_TRUE(withoutReads.AddNote(note, "n", "s", "http://x.test/", "", "d", "t")) << note;
+    const std::string report = Joined(Finish(withReads));
+    EXPECT_EQ(report, Joined(Finish(withoutReads)));
+    EXPECT_NE(report.find("<P>after, and longer</P>"), std::string::npos) << report;
+    EXPECT_EQ(report.find("before"), std::string::npos);
+    EXPECT_NE(report.find(UriReference::FileUrlFromPath(m_notes) + "/Trip.files/a.jpg"), std::string::npos);
+}
+
 TEST_F(RepGeneratorTest, HtmlEngineTakesMissingFactsFromThePage)
 {
     TRepGenerator generator;
