@@ -526,8 +526,7 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
                                {"#NOTE_TIME#", Escaped(time)},
                                {"#NOTE_COMMENTS#", Escaped(comments)}});
         MakeImagePathsAbsolute(block, notePath);
-        if (!m_notes.Add(block))
-            throw std::runtime_error("the note block could not be kept");
+        m_notes.Add(block);
         AddToRefList(sourceTitle, sourceUrl);
         return true;
     } catch (...) {
@@ -688,13 +687,17 @@ bool TRepGenerator::Finlize(const std::string& outputPath)
             buffer += "\r\n";
             return true;
         };
-        // The blocks kept in the scratch file go over as they lie there, line breaks included.
-        const auto run = [&](int fd, off_t size) {
-            const bool flushed = writer.Append(buffer);
+        // The note blocks go over as they lie in the scratch file and in memory, line breaks included.
+        const auto flushed = [&] {
+            const bool written = writer.Append(buffer);
             buffer.clear();
-            return flushed && writer.AppendFrom(fd, 0, static_cast<std::size_t>(size));
+            return written;
         };
-        const bool assembled = Assemble(entry, [&] { return m_notes.WriteOut(entry, run); });
+        const auto fileRun = [&](int fd, off_t size) {
+            return flushed() && writer.AppendFrom(fd, 0, static_cast<std::size_t>(size));
+        };
+        const auto bytes = [&](std::string_view run) { return flushed() && writer.Append(run); };
+        const bool assembled = Assemble(entry, [&] { return m_notes.WriteOut(fileRun, bytes); });
         return assembled && writer.Append(buffer) && writer.Commit();
     } catch (...) {
         DebugM::Log("TRepGenerator.Finlize");

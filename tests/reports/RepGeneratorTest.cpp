@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -563,7 +564,7 @@ TEST_F(RepGeneratorTest, ALargeReportComesOutWholeAndInOrder)
     generator.UseFolderReportSettings();
     ASSERT_TRUE(Init(generator, Template()));
     const std::string filler(20000, 'x');
-    const int count = static_cast<int>(NoteBlocks::MemoryLimit / filler.size()) * 3;
+    const int count = static_cast<int>(NoteBlocks::DefaultMemoryLimit / filler.size()) * 3;
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE(generator.AddNote(
             WriteNote(m_notes, "big" + std::to_string(i), "<P>[mark " + std::to_string(i) + "]" + filler + "</P>"),
@@ -581,4 +582,52 @@ TEST_F(RepGeneratorTest, ALargeReportComesOutWholeAndInOrder)
         at = next;
     }
     EXPECT_EQ(Count(written, "T[big"), static_cast<size_t>(count));
+}
+
+TEST(NoteBlocks, BlocksComeBackInOrderFromTheScratchFileAndMemory)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> sizes;
+        bool scratch;
+    };
+    const std::size_t limit = 1000;
+    const Case cases[] = {
+        {"below the limit", {10, 0, 300}, false},
+        {"reaching the limit exactly", {498, 498}, true},
+        {"across the limit several times, then some in memory", {600, 0, 700, 30, 2500, 5, 40}, true},
+    };
+    for (const Case& c : cases) {
+        NoteBlocks blocks(limit);
+        std::vector<std::string> added;
+        std::string expected;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            added.emplace_back(c.sizes[i], static_cast<char>('a' + i));
+            blocks.Add(added.back());
+            expected += added.back() + "\r\n";
+        }
+        EXPECT_EQ(blocks.Count(), added.size()) << c.what;
+        std::vector<std::string> handedOut;
+        EXPECT_TRUE(blocks.ForEach([&](std::string_view block) {
+            handedOut.emplace_back(block);
+            return true;
+        }));
+        EXPECT_TRUE(handedOut == added) << c.what;
+        std::string written;
+        bool fromFile = false;
+        EXPECT_TRUE(blocks.WriteOut(
+            [&](int fd, off_t size) {
+                fromFile = true;
+                std::string run(static_cast<std::size_t>(size), '\0');
+                written += run.substr(
+                    0, static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, run.data(), run.size(), 0))));
+                return true;
+            },
+            [&](std::string_view run) {
+                written += run;
+                return true;
+            }));
+        EXPECT_EQ(written, expected) << c.what;
+        EXPECT_EQ(fromFile, c.scratch) << c.what;
+    }
 }
