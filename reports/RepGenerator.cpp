@@ -69,6 +69,9 @@ std::string PlainToHtml(const std::string& text)
 
 std::string CaseFolded(const std::string& text)
 {
+    // Folding changes nothing in ASCII text but A to Z.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return TextUtil::AsciiLower(text);
     std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(text.data(), static_cast<gssize>(text.size())),
                                                      &g_free);
     return folded ? std::string(folded.get()) : text;
@@ -598,10 +601,12 @@ std::string& TRepGenerator::RenderBlock(std::string& text,
         start = at + 11;
     }
     pieces.push_back(m_noteTemplate.substr(start));
+    // Every placeholder begins so; a text without it is left as it is by every pass.
+    const bool textHasPlaceholders = text.find("#NOTE_") != std::string::npos;
     for (const auto& [placeholder, value] : values) {
         for (auto& piece : pieces)
             ReplaceAll(piece, placeholder, value);
-        if (pieces.size() > 1)
+        if (pieces.size() > 1 && textHasPlaceholders)
             ReplaceAll(text, placeholder, value);
     }
     size_t size = 0;

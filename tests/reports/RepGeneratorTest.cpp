@@ -251,11 +251,17 @@ TEST_F(RepGeneratorTest, ReferencesWithoutDuplicates)
         {"  ", "https://WWW.Other.test:8080/x?q=1&r=2"}, // no title: the short URL
         {"No protocol", "just-a-name"},
         {"Blank address", "   "},
+        {"Straße", "http://s.test/"},
+        {"STRASSE", "http://s.test/"}, // the same when folded, though only one is ASCII
+        {"Café", "http://www.site.test/é.html"},
+        {"CAFÉ", "http://www.site.test/É.html"}, // same, but for case beyond ASCII
     };
     for (const auto& [title, url] : sources)
         ASSERT_TRUE(generator.AddNote(note, "n", title, url, "", "d", "t"));
     const std::string report = Joined(Finish(generator));
-    EXPECT_EQ(Count(report, "R["), 4u) << report;
+    EXPECT_EQ(Count(report, "R["), 6u) << report;
+    EXPECT_NE(report.find("R[Straße|http://s.test/|http://s.test]"), std::string::npos);
+    EXPECT_NE(report.find("R[Café|http://www.site.test/é.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[Page|http://www.site.test/a.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[Page|http://www.site.test/b.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[other.test:8080|https://WWW.Other.test:8080/x?q=1&amp;r=2|https://WWW.Other.test]"),
@@ -273,6 +279,15 @@ TEST_F(RepGeneratorTest, TextPathCopiesTheBodyLines)
     const std::string note = WriteNote(m_notes, "n", "<P>one</P>\n<p>two <b>#NOTE_TITLE#</b></p>");
     EXPECT_EQ(NoteText(generator, note), "\n<P>one</P>\n<p>two <b>n</b></p>")
         << "each body line after a line feed; placeholders in the note's own text are filled too";
+    {
+        TRepGenerator far;
+        far.UseFolderReportSettings();
+        ASSERT_TRUE(Init(far, Template()));
+        const std::string padding(60, 'p');
+        const std::string inside = WriteNote(m_notes, "m", padding + " #NOTE_DATE# #NOTE_ other " + padding);
+        EXPECT_EQ(NoteText(far, inside), "\n" + padding + " d #NOTE_ other " + padding)
+            << "a placeholder far from the text's ends";
+    }
 
     const struct {
         const char* page;
