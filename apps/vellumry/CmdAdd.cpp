@@ -117,7 +117,7 @@ bool ReadFile(const std::string& source, std::string& bytes, std::string& error)
     }
     std::ostringstream read;
     read << in.rdbuf();
-    bytes = read.str();
+    bytes = std::move(read).str();
     error = Unusable(bytes, source);
     return error.empty();
 }
@@ -188,9 +188,11 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
 {
     std::unique_ptr<TDropData> dropped;
     if (file) {
-        std::string bytes, error;
-        if (!ReadFile(*file, bytes, error))
-            return Command::Fail("add: " + error);
+        {
+            std::string bytes, error;
+            if (!ReadFile(*file, bytes, error))
+                return Command::Fail("add: " + error);
+        } // the drop reads the file again: its bytes are not held twice
         dropped = std::make_unique<TDropData>();
         if (!dropped->GetDataFromFile(*file))
             return Command::Fail("add: nothing usable in " + *file);
@@ -206,8 +208,8 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
         return Command::Fail("add: this program cannot read the clipboard");
 #endif
     }
-    const TDropData& drop = *dropped;
-    values.HTML = Utf::ToUtf8(drop.HTML());
+    TDropData& drop = *dropped;
+    values.HTML = drop.TakeHTML();
     values.BaseURL = url ? Utf::ToValidUtf8(*url) : Utf::ToUtf8(drop.URL());
     // Rich text names the local folder holding its pictures as its address; as a file: address the
     // pictures resolve and are copied into the note's companion folder.
@@ -313,6 +315,7 @@ int Add(const std::vector<std::string>& args)
         if (!document)
             return Command::Fail("add: cannot read the page " + address);
         values.HTML = document->BodyInnerHtml();
+        values.HTMLParsed = true;
         values.RefTitle = document->Title();
         values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)

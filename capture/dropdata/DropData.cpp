@@ -5,6 +5,7 @@
 #include "core/DebugM.h"
 #include "core/ReportUtils.h"
 #include "platform/RegionalFormats.h"
+#include "platform/Utf.h"
 #include "platform/htmldoc/HtmlText.h"
 
 #include <stdexcept>
@@ -69,6 +70,40 @@ void TDropData::SetURL(std::string_view utf8)
     m_URL = ReportUtils::UTF8ToWideString(utf8);
 }
 
+const std::u16string& TDropData::HTML() const
+{
+    if (!m_Wide) {
+        m_HTML = ReportUtils::UTF8ToWideString(m_Content);
+        std::string().swap(m_Content);
+        m_Wide = true;
+    }
+    return m_HTML;
+}
+
+void TDropData::SetHTML(std::u16string html)
+{
+    m_HTML = std::move(html);
+    std::string().swap(m_Content);
+    m_Wide = true;
+}
+
+std::string TDropData::TakeHTML()
+{
+    std::string html = m_Wide ? Utf::ToUtf8(m_HTML) : std::move(m_Content);
+    std::u16string().swap(m_HTML);
+    std::string().swap(m_Content);
+    m_Wide = false;
+    return html;
+}
+
+// Kept as UTF-16 would read it: malformed bytes become U+FFFD.
+void TDropData::SetContent(std::string utf8)
+{
+    std::u16string().swap(m_HTML);
+    m_Wide = false;
+    m_Content = Utf::IsValidUtf8(utf8) ? std::move(utf8) : Utf::ToValidUtf8(utf8);
+}
+
 bool TDropData::CheckValidFormats(TDataObject& dataObject)
 {
     try {
@@ -104,7 +139,7 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
 {
     int step = 0;
     try {
-        m_HTML.clear();
+        SetContent({});
         m_Title.clear();
         m_URL.clear();
         m_IsHTML = false;
@@ -116,8 +151,8 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         case Fetch::WrongMedium:
             return false;
         case Fetch::Delivered: {
-            m_HTML = ReportUtils::UTF8ToWideString(data);
             m_Source = std::move(data);
+            SetContent(m_Source);
             m_URL.clear();
             const bool converted = ProccessRFC822();
             m_IsHTML = true;
@@ -134,7 +169,7 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         case Fetch::WrongMedium:
             return false;
         case Fetch::Delivered:
-            m_HTML = GetHTMLSelection(data);
+            SetContent(Selection(data));
             m_IsHTML = true;
             return true;
         case Fetch::NotOffered:
@@ -146,12 +181,14 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         case Fetch::WrongMedium:
             return false;
         case Fetch::Delivered:
-            m_HTML = ReportUtils::UTF8ToWideString(data);
+            // Until converted, the content is the rich text itself; the source alone holds it meanwhile.
             m_Source = std::move(data);
+            SetContent({});
             if (ConvertRTFToHTML()) {
                 m_IsHTML = true;
                 return true;
             }
+            SetContent(m_Source);
             break;
         case Fetch::NotOffered:
             break;
@@ -179,8 +216,8 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         case Fetch::WrongMedium:
             return false;
         case Fetch::Delivered:
-            m_HTML = ReportUtils::UTF8ToWideString(data);
-            if (!m_HTML.empty())
+            SetContent(std::move(data));
+            if (!ContentEmpty())
                 return true;
             break;
         case Fetch::NotOffered:
@@ -192,7 +229,7 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         case Fetch::WrongMedium:
             return false;
         case Fetch::Delivered:
-            m_HTML = ReportUtils::UTF8ToWideString(ReportUtils::PlainTextToHTML(ReportUtils::UTF8ToWideString(data)));
+            SetContent(ReportUtils::PlainTextToHTML(ReportUtils::UTF8ToWideString(data)));
             m_IsHTML = true;
             return true;
         case Fetch::NotOffered:
@@ -200,7 +237,7 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
         }
         return false;
     } catch (...) {
-        m_HTML.clear();
+        SetContent({});
         DebugM::Log(step == 0 ? std::string("TQuinotesDropTarget.GetDataFromDataObject")
                               : "TQuinotesDropTarget.GetDataFromDataObject." + std::to_string(step));
         return false;
@@ -210,7 +247,7 @@ bool TDropData::GetDataFromDataObject(TDataObject& dataObject)
 // A dragged link: the URL, with the shortcut name of the file descriptor as its text.
 bool TDropData::TryLink(TDataObject& dataObject, const std::string& url, bool& stop)
 {
-    m_HTML = ReportUtils::UTF8ToWideString(url);
+    SetContent(url);
     std::u16string name;
     std::string descriptor;
     Fetch fetched = Fetch::NotOffered;
@@ -219,7 +256,7 @@ bool TDropData::TryLink(TDataObject& dataObject, const std::string& url, bool& s
         if (fetched == Fetch::Delivered) {
             name = WithoutExtension(ReportUtils::UTF8ToWideString(DescriptorFileName(descriptor)));
             if (name.empty())
-                name = m_HTML;
+                name = ReportUtils::UTF8ToWideString(url);
         }
     } catch (...) {
         name.clear();
@@ -232,8 +269,8 @@ bool TDropData::TryLink(TDataObject& dataObject, const std::string& url, bool& s
         return false;
     }
     // Both pieces come from outside: the address must stay inside its attribute and the name is text.
-    m_HTML = u"<A HREF=\"" + ReportUtils::UTF8ToWideString(HtmlText::Escape(url)) + u"\">" +
-             ReportUtils::UTF8ToWideString(HtmlText::Escape(ReportUtils::WideStringToURF8(name))) + u"</A>";
+    SetContent("<A HREF=\"" + HtmlText::Escape(Utf::ToValidUtf8(url)) + "\">" +
+               HtmlText::Escape(ReportUtils::WideStringToURF8(name)) + "</A>");
     m_IsHTML = true;
     return true;
 }
@@ -251,6 +288,11 @@ bool TDropData::GetDataFromFile(const std::filesystem::path& file)
 }
 
 std::u16string TDropData::GetHTMLSelection(std::string_view data)
+{
+    return ReportUtils::UTF8ToWideString(Selection(data));
+}
+
+std::string TDropData::Selection(std::string_view data)
 {
     try {
         m_URL.clear();
@@ -277,9 +319,9 @@ std::u16string TDropData::GetHTMLSelection(std::string_view data)
             const std::size_t last = std::min(HeaderNumber(text, end + endKey.size()), text.size());
             selection = last > first ? text.substr(first, last - first) : std::string_view();
         }
-        std::u16string result = ReportUtils::UTF8ToWideString(selection);
-        if (result.find(u'<') == std::u16string::npos)
-            result = ReportUtils::UTF8ToWideString(ReportUtils::PlainTextToHTML(result));
+        std::string result = Utf::ToValidUtf8(selection);
+        if (result.find('<') == std::string::npos)
+            result = Utf::ToValidUtf8(ReportUtils::PlainTextToHTML(ReportUtils::UTF8ToWideString(result)));
         return result;
     } catch (...) {
         DebugM::Log("TQuinotesDropTarget.GetHTMLSelection");
@@ -297,8 +339,8 @@ bool TDropData::ConvertRTFToHTML()
         options.DefaultFontName = "Times New Roman";
         options.DefaultFontSize = 8;
         options.SavePictures = true;
-        const auto result = RtfReader::ToHtml(m_Source, options);
-        m_HTML = ReportUtils::UTF8ToWideString(result.Html);
+        auto result = RtfReader::ToHtml(m_Source, options);
+        SetContent(std::move(result.Html));
         SetURL(folder);
         return true;
     } catch (...) {
@@ -313,7 +355,7 @@ bool TDropData::ProccessRFC822()
         const MailMessage::TContent mail = MailMessage::Parse(m_Source);
         m_Title = ReportUtils::UTF8ToWideString(mail.Subject);
         if (mail.Html.empty()) {
-            m_HTML.clear();
+            SetContent({});
             return false;
         }
         std::string table = "<table width=\"99%\" border=\"0\">";
@@ -330,8 +372,8 @@ bool TDropData::ProccessRFC822()
             date = RegionalFormats::FormatDate(when) + " " + RegionalFormats::FormatTime(when);
         }
         table += std::string(RowStart) + "Date:" + RowMiddle + HtmlText::Escape(date) + "</div></td></tr></table>";
-        m_HTML = ReportUtils::UTF8ToWideString(table + mail.Html);
-        return !m_HTML.empty();
+        SetContent(table + mail.Html);
+        return !ContentEmpty();
     } catch (...) {
         DebugM::Log("TQuinotesDropTarget.ProccessRFC822");
         return false;

@@ -14,9 +14,13 @@ class TDropData {
 public:
     virtual ~TDropData() = default;
 
-    const std::u16string& HTML() const { return m_HTML; }
+    // The content as UTF-16, made from the UTF-8 it is kept in when first asked for.
+    const std::u16string& HTML() const;
     // Owners that have passed a drop on clear the content themselves.
-    void SetHTML(std::u16string html) { m_HTML = std::move(html); }
+    void SetHTML(std::u16string html);
+    // The content as well-formed UTF-8, handed over: the drop keeps none of it. A large drop is
+    // never held in UTF-16 this way.
+    std::string TakeHTML();
     // The source address; after rich text, the folder holding its pictures (ending in "/").
     const std::u16string& URL() const { return m_URL; }
     // Set only from an e-mail message: its subject.
@@ -46,8 +50,14 @@ private:
     Fetch FetchFormat(TDataObject& dataObject, std::string_view format, std::string& data, bool zeroTerminated = true);
     bool TryLink(TDataObject& dataObject, const std::string& url, bool& stop);
     void SetURL(std::string_view utf8);
+    void SetContent(std::string utf8);
+    bool ContentEmpty() const { return m_Wide ? m_HTML.empty() : m_Content.empty(); }
+    std::string Selection(std::string_view data);
 
-    std::u16string m_HTML;
+    // The content is in one of the two at a time: UTF-8 as made, UTF-16 once HTML() asked for it.
+    mutable std::string m_Content;
+    mutable std::u16string m_HTML;
+    mutable bool m_Wide = false;
     std::u16string m_URL;
     std::u16string m_Title;
     bool m_IsHTML = false;

@@ -107,12 +107,19 @@ std::string ShownPage(const std::string& title, const std::string& charset, cons
     // The text handed over is UTF-8; a charset that is no superset of ASCII cannot be what it is in.
     if (!HtmlCharset::IsAsciiCompatible(shownCharset))
         shownCharset = "utf-8";
-    std::string page = "<HTML><HEAD><TITLE>" + HtmlText::Escape(title) + "</TITLE>";
-    page += "<meta http-equiv=Content-Type content=\"text/html; charset=" + HtmlText::Escape(shownCharset) + "\">";
-    page += "<BASE TARGET=\"_TOP\">";
+    std::string head = "<HTML><HEAD><TITLE>" + HtmlText::Escape(title) + "</TITLE>";
+    head += "<meta http-equiv=Content-Type content=\"text/html; charset=" + HtmlText::Escape(shownCharset) + "\">";
+    head += "<BASE TARGET=\"_TOP\">";
     if (!baseHref.empty())
-        page += "<BASE HREF=\"" + HtmlText::Escape(baseHref) + "\">";
-    page += "</HEAD><BODY>" + content + "</BODY></HTML>";
+        head += "<BASE HREF=\"" + HtmlText::Escape(baseHref) + "\">";
+    head += "</HEAD><BODY>";
+    // Sized once: a large content is not copied again as the page grows.
+    constexpr std::string_view end = "</BODY></HTML>";
+    std::string page;
+    page.reserve(head.size() + content.size() + end.size());
+    page += head;
+    page += content;
+    page += end;
     return page;
 }
 

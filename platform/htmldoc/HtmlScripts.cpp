@@ -143,6 +143,7 @@ std::string WithoutScripts(std::string bodyHtml)
         // A large body is read a part at a time: its tree would take many times its size.
         bool holdsScripts = false;
         std::string cleaned;
+        cleaned.reserve(text.size() + text.size() / 4); // see OfflineDocument::BodyInnerHtml
         HtmlPieces::Visitor visitor;
         visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
             for (unsigned i = first; i - first < count && !holdsScripts; ++i)

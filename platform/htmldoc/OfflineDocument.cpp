@@ -360,6 +360,9 @@ std::string OfflineDocument::BodyInnerHtml()
     try {
         if (m_large && !m_output) {
             std::string html;
+            // About the page's size: growing a large string by doubling holds it one and a half times
+            // over while it is copied; room never written to takes no memory.
+            html.reserve(m_text.size() + m_text.size() / 4);
             HtmlPieces::Visitor visitor;
             visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
                 GumboTree::AppendChildrenHtml(html, parent, first, count);

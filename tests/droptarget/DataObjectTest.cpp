@@ -89,14 +89,24 @@ TEST_F(TargetMappingTest, EachOfferedTargetGivesItsHtml)
           {"HTML Format", "StartFragment:60\r\nEndFragment:71\r\nSourceURL:http://w.test/\r\n<p>frag</p>"}},
          "<p>frag</p>",
          "http://w.test/"},
+        // A bookmark's bytes are kept as they came, malformed ones as U+FFFD.
+        {"Malformed bytes are read as U+FFFD",
+         {{"Netscape Bookmark", "caf\xE9 \xC3"}},
+         "caf\xEF\xBF\xBD \xEF\xBF\xBD",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TSnapshotSource source;
         for (const auto& [name, bytes] : c.offers)
             source.Add(name, bytes);
+        // Taken as UTF-8, then asked for as UTF-16 (which made it) and taken again: the same text.
+        ASSERT_TRUE(Fetch(source));
+        EXPECT_EQ(target.TakeHTML(), c.html);
+        EXPECT_TRUE(target.HTML().empty());
         ASSERT_TRUE(Fetch(source));
         EXPECT_EQ(U8(target.HTML()), c.html);
+        EXPECT_EQ(target.TakeHTML(), c.html);
         if (c.url)
             EXPECT_EQ(U8(target.URL()), c.url);
     }
