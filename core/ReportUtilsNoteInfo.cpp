@@ -35,7 +35,8 @@ using Internal::WithoutExtension;
 constexpr std::size_t MaxRewriteSize = 64u << 20;
 
 // Line numbers of the first line holding begin and the first later line holding end.
-std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<std::string>& lines,
+template <class Line>
+std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<Line>& lines,
                                                                   std::string_view begin, std::string_view end)
 {
     std::size_t b = 0;
@@ -295,12 +296,14 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
         if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             target = fs::canonical(target).string(); // rewrite the note the link points to, keep the link
 
-        std::vector<std::string> kept;
+        // The lines kept are views into the note's bytes: a large note is held once, not twice.
+        std::string bytes;
+        std::vector<std::string_view> kept;
         if (FileIo::Exists(target)) {
-            const std::string bytes = ReadWholeFile(target, MaxRewriteSize);
+            bytes = ReadWholeFile(target, MaxRewriteSize);
             if (bytes.find('\0') != std::string::npos)
                 throw std::runtime_error(target + " is not a text file");
-            std::vector<std::string> lines = SplitLines(bytes);
+            std::vector<std::string_view> lines = LineViews(bytes);
             if (const auto found = FindBlockLines(lines, NoteInfoBegin, NoteInfoEnd)) {
                 // Everything outside the old block, without the WARNING lines that belonged to it, so
                 // that rewriting never piles them up (older files may hold several after the block).
@@ -326,7 +329,7 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
         std::string out;
         out.reserve(block.size() + 128 +
                     std::accumulate(kept.begin(), kept.end(), std::size_t{0},
-                                    [](std::size_t n, const std::string& l) { return n + l.size() + 2; }));
+                                    [](std::size_t n, std::string_view l) { return n + l.size() + 2; }));
         auto line = [&out](std::string_view text) {
             out += text;
             out += "\r\n";
@@ -384,7 +387,13 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> lines = LineViews(text);
+    return {lines.begin(), lines.end()};
+}
+
+std::vector<std::string_view> LineViews(std::string_view text)
+{
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t brk = text.find_first_of("\r\n", start);
