@@ -191,6 +191,7 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
             // the body's text leaves as they are (the title is escaped into the head). Of a large page
             // no more than one copy and one parsed tree are held at a time.
             std::string shown = session.ShownPage(session.FirstContent());
+            std::string().swap(request.HTML); // handed over: the page holds it now
             auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
             if (!rendered)
                 throw std::runtime_error("the page could not be read");

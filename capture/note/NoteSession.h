@@ -98,6 +98,7 @@ private:
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
 // Success and the results land in the request as after the dialog; *error says why it failed. An append
 // holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
-// pageStyles: the page's style elements, kept with the note when keepStyles is set.
+// pageStyles: the page's style elements, kept with the note when keepStyles is set. The request's HTML
+// is handed over to the note (empty afterwards), so that a large capture is not held twice.
 bool SaveNoteSilently(NoteRequest& request, std::string* error = nullptr, const std::string& pageStyles = {},
                       bool keepStyles = false);

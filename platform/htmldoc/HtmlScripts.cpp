@@ -170,7 +170,10 @@ std::string WithoutScripts(std::string bodyHtml)
         };
         visitor.close = [&](const std::string& localName) { GumboTree::AppendEndTag(cleaned, localName); };
         HtmlPieces::Visit(text, HtmlPieces::Kind::BodyFragment, HtmlPieces::DefaultPartSize, visitor);
-        return holdsScripts ? cleaned : bodyHtml;
+        // Each moved out: a conditional of the two would copy one.
+        if (holdsScripts)
+            return cleaned;
+        return bodyHtml;
     }
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
