@@ -61,14 +61,35 @@ protected:
                                    "getSelection().removeAllRanges(); getSelection().addRange(r); return '';");
     }
 
-    // Plays the user: once the note dialog shows its proposed title, presses the key.
+    static WebKitWebView* ViewIn(GtkWidget* widget)
+    {
+        if (WEBKIT_IS_WEB_VIEW(widget))
+            return WEBKIT_WEB_VIEW(widget);
+        if (!GTK_IS_CONTAINER(widget))
+            return nullptr;
+        WebKitWebView* found = nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c && !found; c = c->next)
+            found = ViewIn(GTK_WIDGET(c->data));
+        g_list_free(children);
+        return found;
+    }
+    // A user reads the note before saving it: the dialog's page has loaded.
+    static bool NoteShown(Gtk::Window& window)
+    {
+        WebKitWebView* view = ViewIn(GTK_WIDGET(window.gobj()));
+        const gchar* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+        return view && uri && std::string(uri) != "about:blank" && !webkit_web_view_is_loading(view);
+    }
+
+    // Plays the user: once the note dialog shows its proposed title and its page, presses the key.
     void AnswerNoteDialog(guint key, GdkModifierType modifiers, const std::string& title = "Swifts")
     {
         Glib::signal_timeout().connect(
             [key, modifiers, title] {
                 for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
                     if (window->get_mapped() && window->get_modal() && window->get_title() != "Note" &&
-                        window->get_title().find(title) == 0) {
+                        window->get_title().find(title) == 0 && NoteShown(*window)) {
                         GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
                         event->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
                         event->key.keyval = key;
