@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // The note info block: the NOTE XML at the head of every note file, read and written.
@@ -33,6 +34,25 @@ struct NodeInfo {
 // that is not valid XML reads as empty metadata with the current time, and a DATE and TIME that do
 // not parse as the current time.
 bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create);
+
+// While one of these lives, LoadNodeFromFile keeps on this thread the whole bytes of the last note it
+// read (notes up to KeptNoteLimit bytes) with the facts that identify that version of the file, so
+// that a report that reads each note's info block and then adds the note reads the note once.
+// Nothing outlives the last keeper.
+class KeptNoteReads {
+public:
+    static constexpr std::size_t KeptNoteLimit = 4u << 20;
+
+    KeptNoteReads();
+    ~KeptNoteReads();
+    KeptNoteReads(const KeptNoteReads&) = delete;
+    KeptNoteReads& operator=(const KeptNoteReads&) = delete;
+
+    // True, with the bytes swapped into bytes, when the last note read on this thread was path and
+    // facts (a stat of path now) show the same file: device, inode, size, modification and change
+    // times. The kept read is given up either way.
+    static bool Take(const std::string& path, const struct stat& facts, std::string& bytes);
+};
 
 // The NOTE XML: <NOTE><ORIGINAL_TITLE>..</ORIGINAL_TITLE><ORIGINAL_URL>..</ORIGINAL_URL><TITLE>..
 // </TITLE><DATE>..</DATE><TIME>..</TIME><COMMENTS>..</COMMENTS></NOTE> on one line, without an XML
@@ -69,6 +89,8 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 // Lines of a text: CR, LF and CR LF each end a line; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines as views into text.
+std::vector<std::string_view> LineViews(std::string_view text);
 // The text of a list as stored in the settings: each line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
