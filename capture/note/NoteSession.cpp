@@ -21,7 +21,15 @@ FolderLock LockPreviousNoteFolder(const NoteRequest& request)
 }
 } // namespace
 
-NoteSession::NoteSession(NoteRequest& request) : m_request(request) {}
+NoteSession::NoteSession(NoteRequest& request) : m_request(request)
+{
+    // An existing note keeps the style sheets of its own head when it is saved again.
+    if (!request.NewNote)
+        if (auto note = OfflineDocument::FromString(request.HTML, ResolveBase())) {
+            m_pageStyles = note->HeadStyles();
+            m_keepStyles = !m_pageStyles.empty();
+        }
+}
 
 std::string NoteSession::FolderToStore() const
 {

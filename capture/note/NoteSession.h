@@ -49,11 +49,12 @@ public:
     // body composed under the append decision composedAppending.
     NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
-    // The page's style elements, kept with the note when keep is set.
     // The save writes the note's info block (original title, address, comments) with the note.
     void WriteInfoBlock(bool on) { m_writeInfo = on; }
     // The body handed to the next Save was written without scripts by the parser.
     void BodyScriptFree(bool on) { m_scriptFree = on; }
+    // The page's style elements, kept with the note when keep is set. An existing note starts with
+    // the style sheets of its own head.
     void SetPageStyles(std::string styles, bool keep)
     {
         m_pageStyles = std::move(styles);

@@ -101,8 +101,9 @@ private:
 
 TfrmAddNote::TfrmAddNote(NoteRequest& request) : m_session(request), m_request(request)
 {
-    // The door handed styles only when the capture keeps them.
-    m_session.SetPageStyles(request.PageStyles, !request.PageStyles.empty());
+    // The door hands styles only when the capture keeps them; an existing note keeps its own.
+    if (!request.PageStyles.empty())
+        m_session.SetPageStyles(request.PageStyles, true);
     try {
         FormCreate();
     } catch (...) {

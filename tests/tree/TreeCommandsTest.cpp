@@ -261,6 +261,25 @@ TEST_F(TreeCommands, EditRewritesTheBlockKeepingTheDateAndARenamedMovedNoteTakes
     EXPECT_TRUE(Exists("B/Trip.html"));
 }
 
+TEST_F(TreeCommands, AnEditedNoteKeepsTheStyleSheetsOfItsHeadWhenItMoves)
+{
+    Note("A/Tips.html",
+         "<html><head><link rel=\"stylesheet\" href=\"Tips.files/s.css\"><style>p { margin: 0 }</style></head>"
+         "<body><p class=\"x\">tips</p></body></html>");
+    TestEnvironment::WriteFile(m_store + "A/Tips.files/s.css", ".x { color: red }");
+    Folder("B");
+    m_tree.LoadTree(false);
+    Focus("A/Tips");
+    m_dialog = [](ZelnoteAddDlgValues& values) { SaveUnder(values, "Trip", "B"); };
+    ASSERT_TRUE(m_commands.actShowPropsExecute());
+    EXPECT_EQ(ReadFile(m_store + "B/Trip.files/s.css"), ".x { color: red }");
+    const std::string moved = ReadFile(m_store + "B/Trip.html");
+    const std::string head = moved.substr(0, moved.find("</HEAD>"));
+    EXPECT_THAT(head, HasSubstr("<link rel=\"stylesheet\" href=\"Trip.files/s.css\">"));
+    EXPECT_THAT(head, HasSubstr("<style>p { margin: 0 }</style>"));
+    EXPECT_THAT(moved, Not(HasSubstr("Tips.files")));
+}
+
 TEST_F(TreeCommands, SendAsksForTheSenderAndComposesTheBodyByTheSettings)
 {
     Note("A/Tips.html", "<p>x</p>", "http://site/", "my comment");
