@@ -700,7 +700,7 @@ bool TRepGenerator::Finlize(const std::string& outputPath)
 {
     try {
         // Written in pieces: a report of many notes is never held in memory whole.
-        AtomicFile::Writer writer(outputPath, AtomicFile::Flush::No); // a rendering, made again at will
+        AtomicFile::Writer writer(outputPath, AtomicFile::Flush::Never); // a rendering, made again at will
         std::string buffer;
         buffer.reserve(1 << 18);
         const auto entry = [&](std::string_view text) {
