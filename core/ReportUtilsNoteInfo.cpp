@@ -35,7 +35,8 @@ using Internal::WithoutExtension;
 constexpr std::size_t MaxRewriteSize = 64u << 20;
 
 // Line numbers of the first line holding begin and the first later line holding end.
-std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<std::string>& lines,
+template <class Line>
+std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<Line>& lines,
                                                                   std::string_view begin, std::string_view end)
 {
     std::size_t b = 0;
@@ -374,7 +375,8 @@ bool SaveNodeToXML(const std::string& fileName, const std::string& title, const 
 
 std::string WithInfoBlock(std::string_view page, const std::string& block)
 {
-    std::vector<std::string> kept = SplitLines(page);
+    // The lines kept are views into the page: a large note is held once, not twice.
+    std::vector<std::string_view> kept = LineViews(page);
     if (const auto found = FindBlockLines(kept, NoteInfoBegin, NoteInfoEnd)) {
         // Everything outside the old block, without the WARNING lines that belonged to it, so that
         // rewriting never piles them up (older files may hold several after the block).
@@ -391,7 +393,7 @@ std::string WithInfoBlock(std::string_view page, const std::string& block)
     std::string out;
     out.reserve(block.size() + 128 +
                 std::accumulate(kept.begin(), kept.end(), std::size_t{0},
-                                [](std::size_t n, const std::string& l) { return n + l.size() + 2; }));
+                                [](std::size_t n, std::string_view l) { return n + l.size() + 2; }));
     auto line = [&out](std::string_view text) {
         out += text;
         out += "\r\n";
@@ -469,7 +471,13 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> lines = LineViews(text);
+    return {lines.begin(), lines.end()};
+}
+
+std::vector<std::string_view> LineViews(std::string_view text)
+{
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t brk = text.find_first_of("\r\n", start);

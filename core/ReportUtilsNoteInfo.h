@@ -89,6 +89,8 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 // Lines of a text: CR, LF and CR LF each end a line; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines as views into text.
+std::vector<std::string_view> LineViews(std::string_view text);
 // The text of a list as stored in the settings: each line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -143,6 +143,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.title = title;
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
+    request.scriptFree = m_scriptFree;
     if (m_writeInfo)
         request.info = NoteSaveRequest::Info{m_request.RefTitle, m_request.BaseURL, comments};
     if (!m_request.NewNote && titleUnchanged) {
@@ -184,11 +185,13 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
         if (request.HTMLParsed && !session.Appending() && !ReportUtils::IsBlank(session.Title())) {
             // A body the parser wrote reads back as itself: parsing it again would only cost time.
             body = std::move(request.HTML);
+            session.BodyScriptFree(true);
         } else {
             // Parsed once: the saver reads only the body and the address, which a title proposed from
             // the body's text leaves as they are (the title is escaped into the head). Of a large page
             // no more than one copy and one parsed tree are held at a time.
             std::string shown = session.ShownPage(session.FirstContent());
+            std::string().swap(request.HTML); // handed over: the page holds it now
             auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
             if (!rendered)
                 throw std::runtime_error("the page could not be read");
