@@ -261,10 +261,16 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
         info.Comments.clear();
         std::string date, time;
 
-        const std::u16string wide = UTF8ToWideString(block);
         pugi::xml_document doc;
-        const auto parsed =
-            doc.load_buffer(wide.data(), wide.size() * sizeof(char16_t), pugi::parse_default, pugi::encoding_utf16);
+        // Well-formed UTF-8 reads the same either way; other bytes get the UTF-16 reader's repairs.
+        pugi::xml_parse_result parsed;
+        if (Utf::IsValidUtf8(block)) {
+            parsed = doc.load_buffer(block.data(), block.size(), pugi::parse_default, pugi::encoding_utf8);
+        } else {
+            const std::u16string wide = UTF8ToWideString(block);
+            parsed =
+                doc.load_buffer(wide.data(), wide.size() * sizeof(char16_t), pugi::parse_default, pugi::encoding_utf16);
+        }
         if (!parsed) {
             DebugM::LogMessage("ReportUtils.LoadNodeFromFile: " + path + ": " + parsed.description());
         } else if (const auto root = doc.document_element(); std::strcmp(root.name(), "NOTE") == 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -175,6 +176,25 @@ bool Writer::AppendFrom(int fd, off_t offset, std::size_t size)
     return true;
 }
 
+namespace {
+
+// Swapping the new file with an old one and removing the old replaces as atomically as rename, but
+// is not taken for the replacement that makes a file system write the new file back at once.
+bool ExchangedWithOldFile(const std::string& temp, const std::filesystem::path& path)
+{
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    if (::unlink(temp.c_str()) == 0)
+        return true;
+    // What was swapped out is no file that may be removed (it changed in between): swap it back.
+    ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    return false;
+}
+
+} // namespace
+
 bool Writer::Commit(std::string* error)
 {
     if (m_fd < 0 || m_errno != 0) {
@@ -185,7 +205,8 @@ bool Writer::Commit(std::string* error)
     m_fd = -1;
     if ((m_flush == Flush::ToDisk && ::fsync(fd) != 0) || ::close(fd) != 0)
         return Fail(error, "cannot write " + m_path.string());
-    if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
+    if (!(m_flush == Flush::Never && ExchangedWithOldFile(m_temp, m_path)) &&
+        ::rename(m_temp.c_str(), m_path.c_str()) != 0)
         return Fail(error, "cannot replace " + m_path.string());
     m_temp.clear();
     return true;

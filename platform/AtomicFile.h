@@ -14,8 +14,10 @@
 namespace AtomicFile {
 
 // Whether the bytes are forced to the disk before the rename. A note or a settings file is; a
-// fetched picture, which can be fetched again, need not wait for the disk.
-enum class Flush { ToDisk, No };
+// fetched picture, which can be fetched again, need not wait for the disk. Never: not even by the
+// write-back some file systems start when a file replaces another (ext4 does, so that a replaced
+// file does not come back empty after a crash); for a rendering that is made again at will.
+enum class Flush { ToDisk, No, Never };
 
 // Returns false (and sets a text naming the cause, as strerror says it, in *error when given) when
 // the file could not be written.

@@ -304,8 +304,9 @@ void TRepGenerator::TextPathContent(std::string& text, std::string& out)
     if (!declared.empty() && !HtmlCharset::IsUtf8(declared))
         text = HtmlCharset::ToUtf8(text, declared);
 
-    // One pass over the lines (CR, LF and CR LF end a line): the first "<BODY>" line and the last
-    // "</BODY>" line after the first line.
+    // CR, LF and CR LF end a line, so a line's text is a run between those characters. The first
+    // "<BODY>" line is looked for from the start, the last "</BODY>" line (not the first line) from
+    // the end.
     struct Line {
         size_t begin = 0, end = 0, next = 0; // text, and where the following line starts
     };
@@ -322,35 +323,57 @@ void TRepGenerator::TextPathContent(std::string& text, std::string& out)
         }
         return line;
     };
-    std::optional<Line> bodyStart, bodyEnd;
-    bool startOnLastLine = false;
-    size_t index = 0;
-    for (size_t at = 0; at < text.size(); ++index) {
+    auto isMarker = [&](size_t begin, size_t end, std::string_view marker) {
+        return EqualsNoCase(Trimmed(std::string_view(data + begin, end - begin)), marker);
+    };
+    std::optional<Line> bodyStart;
+    for (size_t at = 0; at < text.size() && !bodyStart;) {
         const Line line = lineAt(at);
-        const std::string_view content(text.data() + line.begin, line.end - line.begin);
-        if (!bodyStart && EqualsNoCase(Trimmed(content), "<BODY>")) {
+        if (isMarker(line.begin, line.end, "<BODY>"))
             bodyStart = line;
-            startOnLastLine = line.next >= text.size();
-        } else if (index > 0 && EqualsNoCase(Trimmed(content), "</BODY>")) {
-            bodyEnd = line;
-        }
         at = line.next;
     }
-    // An end line before the start line does not close the body.
-    if (bodyStart && bodyEnd && bodyEnd->begin < bodyStart->begin)
-        bodyEnd.reset();
+    std::optional<size_t> bodyEnd; // where the end line begins
+    for (size_t end = text.size(); bodyStart && end > 0;) {
+        while (end > 0 && (data[end - 1] == '\n' || data[end - 1] == '\r'))
+            --end;
+        const auto* lf = static_cast<const char*>(::memrchr(data, '\n', end));
+        const size_t afterLf = lf ? static_cast<size_t>(lf - data) + 1 : 0;
+        const auto* cr = static_cast<const char*>(::memrchr(data + afterLf, '\r', end - afterLf));
+        const size_t begin = cr ? static_cast<size_t>(cr - data) + 1 : afterLf;
+        if (begin > 0 && isMarker(begin, end, "</BODY>")) {
+            bodyEnd = begin;
+            break;
+        }
+        end = begin;
+    }
 
-    // The lines between the two, each after a line feed; otherwise the whole file, CR LF between lines.
-    const bool body = bodyStart && bodyEnd && !startOnLastLine;
-    const size_t from = body ? bodyStart->next : 0;
-    const size_t to = body ? bodyEnd->begin : text.size();
-    const std::string_view lineBreak = body ? std::string_view("\n") : LineBreak;
+    // The lines between the two, each after a line feed (an end line before the start line does not
+    // close the body); otherwise the whole file, CR LF between lines.
+    const bool body = bodyStart && bodyEnd && *bodyEnd > bodyStart->begin && bodyStart->next < text.size();
     out.clear();
-    out.reserve(to - from + (to - from) / 16 + 1);
-    for (size_t at = from; at < to;) {
+    if (body) {
+        const size_t to = *bodyEnd;
+        out.reserve(to - bodyStart->next + 1);
+        out += '\n';
+        for (size_t at = bodyStart->next; at < to;) {
+            const auto* cr = static_cast<const char*>(std::memchr(data + at, '\r', to - at));
+            const size_t crAt = cr ? static_cast<size_t>(cr - data) : to;
+            out.append(data + at, crAt - at);
+            if (crAt == to)
+                break;
+            out += '\n';
+            at = crAt + 1 < to && data[crAt + 1] == '\n' ? crAt + 2 : crAt + 1;
+        }
+        // The line break before the end line ends no line of the body.
+        out.pop_back();
+        return;
+    }
+    out.reserve(text.size() + text.size() / 16 + 1);
+    for (size_t at = 0; at < text.size();) {
         const Line line = lineAt(at);
-        if (body || at > from)
-            out += lineBreak;
+        if (at > 0)
+            out += LineBreak;
         out.append(text, line.begin, line.end - line.begin);
         at = line.next;
     }
@@ -677,7 +700,7 @@ bool TRepGenerator::Finlize(const std::string& outputPath)
 {
     try {
         // Written in pieces: a report of many notes is never held in memory whole.
-        AtomicFile::Writer writer(outputPath, AtomicFile::Flush::No); // a rendering, made again at will
+        AtomicFile::Writer writer(outputPath, AtomicFile::Flush::Never); // a rendering, made again at will
         std::string buffer;
         buffer.reserve(1 << 18);
         const auto entry = [&](std::string_view text) {

@@ -381,9 +381,10 @@ std::string TTreeCommands::MakeReport(std::string name, std::string path, bool o
         }
         if (progress->Cancelled())
             return finish();
-        std::vector<std::string> lines;
-        if (generator.FinalizeToStrings(lines)) {
-            out = TempReport::Write(lines);
+        // Written from the generator as it goes: a report of many notes is never held in memory whole.
+        const std::string path = TempReport::ChoosePath();
+        if (!path.empty() && generator.Finlize(path)) {
+            out = path;
             progress->Step();
         }
         finish();

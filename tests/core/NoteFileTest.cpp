@@ -202,6 +202,15 @@ TEST_F(NoteFile, TruncatedUtf8InTheBlockBecomesAReplacementCharacter)
     EXPECT_EQ(info.Comments, u"\uFFFD");
     EXPECT_EQ(UTF8ToWideString("x\xE2"), u"x\uFFFD");
     EXPECT_EQ(UTF8ToWideString("\xC3"), u"\uFFFD");
+
+    // A byte-order mark before the XML reads alike in a well-formed block and in one to be repaired.
+    for (const std::string comments : {"ok", "cut\xE2"}) {
+        WriteFile(file, Note("\xEF\xBB\xBF<NOTE><ORIGINAL_TITLE>Grüße</ORIGINAL_TITLE><COMMENTS>" + comments +
+                                 "</COMMENTS></NOTE>",
+                             ""));
+        ASSERT_TRUE(LoadNodeFromFile(file, info, false));
+        EXPECT_EQ(info.OriginalTitle, u"Grüße") << comments;
+    }
 }
 
 TEST_F(NoteFile, ChildrenAreTakenByExactNameAndTheLastDuplicateWins)

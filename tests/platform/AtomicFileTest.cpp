@@ -15,16 +15,30 @@ namespace fs = std::filesystem;
 
 TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
 {
-    const fs::path file = TestEnvironment::TestDir() / "note.html";
-    TestEnvironment::WriteFile(file, "old content that is longer");
-    ::chmod(file.c_str(), 0640);
-    ASSERT_TRUE(AtomicFile::Write(file, "new"));
-    EXPECT_EQ(TestEnvironment::ReadFile(file), "new");
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    for (const auto& entry : fs::directory_iterator(TestEnvironment::TestDir()))
-        EXPECT_EQ(entry.path().filename().string().rfind(".vellumry-", 0), std::string::npos) << "temporary left";
+    for (const auto flush : {AtomicFile::Flush::ToDisk, AtomicFile::Flush::No, AtomicFile::Flush::Never}) {
+        SCOPED_TRACE(static_cast<int>(flush));
+        const fs::path file = TestEnvironment::TestDir() / "note.html";
+        TestEnvironment::WriteFile(file, "old content that is longer");
+        ::chmod(file.c_str(), 0640);
+        ASSERT_TRUE(AtomicFile::Write(file, "new", nullptr, flush));
+        EXPECT_EQ(TestEnvironment::ReadFile(file), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        // A link is replaced by the file; what it pointed to stays.
+        const fs::path link = TestEnvironment::TestDir() / "link.html";
+        fs::remove(link);
+        fs::create_symlink(file, link);
+        ASSERT_TRUE(AtomicFile::Write(link, "through the link", nullptr, flush));
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(TestEnvironment::ReadFile(link), "through the link");
+        EXPECT_EQ(TestEnvironment::ReadFile(file), "new");
+        fs::remove(file);
+        ASSERT_TRUE(AtomicFile::Write(file, "made", nullptr, flush));
+        EXPECT_EQ(TestEnvironment::ReadFile(file), "made");
+        for (const auto& entry : fs::directory_iterator(TestEnvironment::TestDir()))
+            EXPECT_EQ(entry.path().filename().string().rfind(".vellumry-", 0), std::string::npos) << "temporary left";
+    }
 }
 
 TEST(AtomicFile, PiecesCopiedFromAnotherFileLandInPlace)
@@ -67,11 +81,13 @@ TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary)
     const fs::path folder = TestEnvironment::TestDir() / "store";
     const fs::path target = folder / "note.html";
     TestEnvironment::WriteFile(target / "inside.txt", "precious");
-    std::string error;
-    EXPECT_FALSE(AtomicFile::Write(target, "new", &error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
-    EXPECT_EQ(TestEnvironment::ReadFile(target / "inside.txt"), "precious");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    for (const auto flush : {AtomicFile::Flush::ToDisk, AtomicFile::Flush::Never}) {
+        std::string error;
+        EXPECT_FALSE(AtomicFile::Write(target, "new", &error, flush));
+        EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+        EXPECT_EQ(TestEnvironment::ReadFile(target / "inside.txt"), "precious");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(AtomicFile, NamesAsLongAsTheFileSystemAllows)

@@ -1,6 +1,7 @@
 #include "reports/RepGenerator.h"
 #include "ReportTestSupport.h"
 #include "platform/RegionalFormats.h"
+#include "platform/TextUtil.h"
 #include "platform/htmldoc/HtmlText.h"
 #include "platform/htmldoc/UriReference.h"
 #include "reports/NoteBlocks.h"
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
+#include <random>
 
 using namespace ReportTestSupport;
 namespace fs = std::filesystem;
@@ -306,6 +309,52 @@ TEST_F(RepGeneratorTest, TextPathCopiesTheBodyLines)
         const std::string path = (TestEnvironment::Root() / "page.html").string();
         TestEnvironment::WriteFile(path, c.page);
         EXPECT_EQ(NoteText(one, path), c.text) << c.page;
+    }
+}
+
+TEST_F(RepGeneratorTest, TextPathFindsTheBodyLinesWhateverTheLineBreaks)
+{
+    // Pages of marker and text lines joined by every kind of line break, against the rule read
+    // straight off the list of lines.
+    const char* lineTexts[] = {"<BODY>", "</body>", "  <Body> ", "x", "", "text </BODY>", " \t</BODY>\t", "<BODY>x"};
+    const char* breaks[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    std::mt19937 random(7);
+    const std::string path = (TestEnvironment::Root() / "breaks.html").string();
+    for (int round = 0; round < 300; ++round) {
+        std::string page;
+        const int count = static_cast<int>(random() % 7);
+        for (int i = 0; i < count; ++i) {
+            page += lineTexts[random() % std::size(lineTexts)];
+            if (i + 1 < count || random() % 2)
+                page += breaks[random() % std::size(breaks)];
+        }
+        const auto lines = ReportUtils::SplitLines(page);
+        auto is = [&](size_t i, std::string_view marker) {
+            std::string trimmed = lines[i];
+            trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+            trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+            return TextUtil::AsciiLower(trimmed) == TextUtil::AsciiLower(marker);
+        };
+        std::optional<size_t> start, end;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!start && is(i, "<BODY>"))
+                start = i;
+            else if (i > 0 && is(i, "</BODY>"))
+                end = i;
+        }
+        std::string expected;
+        if (start && end && *start < *end && *start + 1 < lines.size()) {
+            for (size_t i = *start + 1; i < *end; ++i)
+                expected += "\n" + lines[i];
+        } else {
+            for (size_t i = 0; i < lines.size(); ++i)
+                expected += (i > 0 ? "\r\n" : "") + lines[i];
+        }
+        TRepGenerator generator;
+        generator.UseFolderReportSettings();
+        ASSERT_TRUE(Init(generator, Template()));
+        TestEnvironment::WriteFile(path, page);
+        ASSERT_EQ(NoteText(generator, path), expected) << testing::PrintToString(page);
     }
 }
 
