@@ -35,7 +35,8 @@ using Internal::WithoutExtension;
 constexpr std::size_t MaxRewriteSize = 64u << 20;
 
 // Line numbers of the first line holding begin and the first later line holding end.
-std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<std::string>& lines,
+template <class Line>
+std::optional<std::pair<std::size_t, std::size_t>> FindBlockLines(const std::vector<Line>& lines,
                                                                   std::string_view begin, std::string_view end)
 {
     std::size_t b = 0;
@@ -59,14 +60,13 @@ struct Head {
 
 // Finds the block by reading as little of the note as needed: the lines between the first line that
 // holds the begin marker and the first later line that holds the end marker, as GetByTemplate cuts
-// them. Without a block the whole file is scanned in chunks and nothing of it is kept.
-Head ReadHeadBlock(int fd)
+// them. Without a block the whole file is scanned in chunks and nothing of it is kept. When buf
+// already holds the whole file (more false), nothing is read.
+Head ReadHeadBlock(int fd, std::string& buf, bool more)
 {
     constexpr std::size_t FirstChunk = 8192;
     constexpr std::size_t Chunk = 1 << 16;
     Head head;
-    std::string buf;
-    bool more = true;
     auto read = [&](std::size_t want) {
         const std::size_t old = buf.size();
         more = ReadMore(fd, buf, want);
@@ -74,7 +74,10 @@ Head ReadHeadBlock(int fd)
             head.binary = true;
     };
 
-    read(FirstChunk);
+    if (more)
+        read(FirstChunk);
+    else
+        head.binary = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
     std::size_t b;
     for (;;) {
         b = buf.find(NoteInfoBegin);
@@ -144,6 +147,41 @@ void AppendText(const pugi::xml_node& node, std::string& out)
     }
 }
 
+// The last note read whole on this thread, while a KeptNoteReads lives.
+struct KeptRead {
+    int keepers = 0;
+    bool valid = false;
+    std::string path;
+    struct stat facts {};
+    std::string bytes;
+};
+thread_local KeptRead kept;
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The whole regular file of size bytes as far as fstat said; a short read of a regular file is its end.
+void ReadWhole(int fd, off_t size, std::string& bytes)
+{
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = FileIo::ReadSome(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            ThrowErrno("cannot read the file");
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || (got < bytes.size() && got >= static_cast<std::size_t>(size)))
+            break;
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(got);
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
@@ -179,14 +217,32 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
             throw std::runtime_error(path + " is not a regular file");
 
         const std::string name(WithoutExtension(FileNamePart(path)));
-        Head head = ReadHeadBlock(file.Get());
+        // A report that keeps reads gets the whole note now and need not read it again.
+        kept.valid = false;
+        const bool keep = kept.keepers > 0 && static_cast<std::uint64_t>(st.st_size) <= KeptNoteReads::KeptNoteLimit;
+        std::string headBuffer;
+        std::string& buf = keep ? kept.bytes : headBuffer;
+        buf.clear();
+        if (keep)
+            ReadWhole(file.Get(), st.st_size, buf);
+        Head head = ReadHeadBlock(file.Get(), buf, !keep);
+        // Kept only as read from the file, never when the read saw another size than fstat.
+        auto keepRead = [&] {
+            if (!keep || buf.size() != static_cast<std::size_t>(st.st_size))
+                return;
+            kept.valid = true;
+            kept.path = path;
+            kept.facts = st;
+        };
         if (head.state == HeadState::Unterminated)
             throw std::runtime_error(path + ": note info block without its end");
 
         std::string block = std::move(head.block);
         if (head.state == HeadState::Missing || IsBlank(block)) {
-            if (!create)
+            if (!create) {
+                keepRead();
                 return false;
+            }
             if (head.binary)
                 throw std::runtime_error(path + " is not a text file");
             if (static_cast<std::uint64_t>(st.st_size) > MaxRewriteSize)
@@ -195,6 +251,8 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
                 WideStringToURF8(GenerateNodeXML(name, std::string(UnknownSiteTitle), "", "", RegionalFormats::Now()));
             if (block.empty() || !addXMLInfoToHTML(path, block))
                 throw std::runtime_error("cannot write an info block into " + path);
+        } else {
+            keepRead();
         }
 
         info.Name = Utf::ToUtf16(name);
@@ -240,6 +298,29 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
     }
 }
 
+KeptNoteReads::KeptNoteReads()
+{
+    ++kept.keepers;
+}
+
+KeptNoteReads::~KeptNoteReads()
+{
+    if (--kept.keepers == 0) {
+        kept.valid = false;
+        std::string().swap(kept.bytes);
+        kept.path.clear();
+    }
+}
+
+bool KeptNoteReads::Take(const std::string& path, const struct stat& facts, std::string& bytes)
+{
+    const bool same = kept.valid && kept.path == path && SameFile(kept.facts, facts);
+    kept.valid = false;
+    if (same)
+        bytes.swap(kept.bytes);
+    return same;
+}
+
 std::u16string GenerateNodeXML(const std::string& title, const std::string& originalTitle,
                                const std::string& originalURL, const std::string& comments, double dateTime)
 {
@@ -271,12 +352,17 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
     }
 }
 
+std::string NodeInfoBlock(const std::string& title, const std::string& originalTitle, const std::string& originalURL,
+                          double dateTime, const std::string& comments)
+{
+    return WideStringToURF8(GenerateNodeXML(title, originalTitle, originalURL, comments, dateTime));
+}
+
 bool SaveNodeToXML(const std::string& fileName, const std::string& title, const std::string& originalTitle,
                    const std::string& originalURL, double dateTime, const std::string& comments)
 {
     try {
-        const std::string block =
-            WideStringToURF8(GenerateNodeXML(title, originalTitle, originalURL, comments, dateTime));
+        const std::string block = NodeInfoBlock(title, originalTitle, originalURL, dateTime, comments);
         // An empty block would only wipe the metadata the note has.
         if (block.empty())
             return false;
@@ -287,6 +373,44 @@ bool SaveNodeToXML(const std::string& fileName, const std::string& title, const 
     }
 }
 
+std::string WithInfoBlock(std::string_view page, const std::string& block)
+{
+    // The lines kept are views into the page: a large note is held once, not twice.
+    std::vector<std::string_view> kept = LineViews(page);
+    if (const auto found = FindBlockLines(kept, NoteInfoBegin, NoteInfoEnd)) {
+        // Everything outside the old block, without the WARNING lines that belonged to it, so that
+        // rewriting never piles them up (older files may hold several after the block).
+        auto [b, e] = *found;
+        std::size_t before = b;
+        while (before > 0 && kept[before - 1] == NoteInfoWarning)
+            --before;
+        std::size_t after = e + 1;
+        while (after < kept.size() && kept[after] == NoteInfoWarning)
+            ++after;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(before),
+                   kept.begin() + static_cast<std::ptrdiff_t>(after));
+    }
+    std::string out;
+    out.reserve(block.size() + 128 +
+                std::accumulate(kept.begin(), kept.end(), std::size_t{0},
+                                [](std::size_t n, std::string_view l) { return n + l.size() + 2; }));
+    auto line = [&out](std::string_view text) {
+        out += text;
+        out += "\r\n";
+    };
+    line(NoteInfoWarning);
+    line(NoteInfoBegin);
+    const auto blockLines = SplitLines(block);
+    if (blockLines.empty())
+        line("");
+    for (const auto& l : blockLines)
+        line(l);
+    line(NoteInfoEnd);
+    for (const auto& l : kept)
+        line(l);
+    return out;
+}
+
 bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
 {
     try {
@@ -295,55 +419,18 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
         if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             target = fs::canonical(target).string(); // rewrite the note the link points to, keep the link
 
-        std::vector<std::string> kept;
+        std::string bytes;
         if (FileIo::Exists(target)) {
-            const std::string bytes = ReadWholeFile(target, MaxRewriteSize);
+            bytes = ReadWholeFile(target, MaxRewriteSize);
             if (bytes.find('\0') != std::string::npos)
                 throw std::runtime_error(target + " is not a text file");
-            std::vector<std::string> lines = SplitLines(bytes);
-            if (const auto found = FindBlockLines(lines, NoteInfoBegin, NoteInfoEnd)) {
-                // Everything outside the old block, without the WARNING lines that belonged to it, so
-                // that rewriting never piles them up (older files may hold several after the block).
-                auto [b, e] = *found;
-                std::size_t before = b;
-                while (before > 0 && lines[before - 1] == NoteInfoWarning)
-                    --before;
-                std::size_t after = e + 1;
-                while (after < lines.size() && lines[after] == NoteInfoWarning)
-                    ++after;
-                kept.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.begin() + before));
-                kept.insert(kept.end(), std::make_move_iterator(lines.begin() + after),
-                            std::make_move_iterator(lines.end()));
-            } else {
-                kept = std::move(lines);
-            }
         } else {
             const auto folder = fs::path(target).parent_path();
             if (!folder.empty())
                 fs::create_directories(folder);
         }
-
-        std::string out;
-        out.reserve(block.size() + 128 +
-                    std::accumulate(kept.begin(), kept.end(), std::size_t{0},
-                                    [](std::size_t n, const std::string& l) { return n + l.size() + 2; }));
-        auto line = [&out](std::string_view text) {
-            out += text;
-            out += "\r\n";
-        };
-        line(NoteInfoWarning);
-        line(NoteInfoBegin);
-        const auto blockLines = SplitLines(block);
-        if (blockLines.empty())
-            line("");
-        for (const auto& l : blockLines)
-            line(l);
-        line(NoteInfoEnd);
-        for (const auto& l : kept)
-            line(l);
-
         std::string error;
-        if (!AtomicFile::Write(target, out, &error))
+        if (!AtomicFile::Write(target, WithInfoBlock(bytes, block), &error))
             throw std::runtime_error(error);
         return true;
     } catch (...) {
@@ -384,7 +471,13 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> lines = LineViews(text);
+    return {lines.begin(), lines.end()};
+}
+
+std::vector<std::string_view> LineViews(std::string_view text)
+{
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t brk = text.find_first_of("\r\n", start);

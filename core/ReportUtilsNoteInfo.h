@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // The note info block: the NOTE XML at the head of every note file, read and written.
@@ -34,6 +35,25 @@ struct NodeInfo {
 // not parse as the current time.
 bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create);
 
+// While one of these lives, LoadNodeFromFile keeps on this thread the whole bytes of the last note it
+// read (notes up to KeptNoteLimit bytes) with the facts that identify that version of the file, so
+// that a report that reads each note's info block and then adds the note reads the note once.
+// Nothing outlives the last keeper.
+class KeptNoteReads {
+public:
+    static constexpr std::size_t KeptNoteLimit = 4u << 20;
+
+    KeptNoteReads();
+    ~KeptNoteReads();
+    KeptNoteReads(const KeptNoteReads&) = delete;
+    KeptNoteReads& operator=(const KeptNoteReads&) = delete;
+
+    // True, with the bytes swapped into bytes, when the last note read on this thread was path and
+    // facts (a stat of path now) show the same file: device, inode, size, modification and change
+    // times. The kept read is given up either way.
+    static bool Take(const std::string& path, const struct stat& facts, std::string& bytes);
+};
+
 // The NOTE XML: <NOTE><ORIGINAL_TITLE>..</ORIGINAL_TITLE><ORIGINAL_URL>..</ORIGINAL_URL><TITLE>..
 // </TITLE><DATE>..</DATE><TIME>..</TIME><COMMENTS>..</COMMENTS></NOTE> on one line, without an XML
 // declaration. Values are stored exactly as given; DATE and TIME use the regional formats.
@@ -44,6 +64,13 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
 // block was written; on failure the file is as it was.
 bool SaveNodeToXML(const std::string& fileName, const std::string& title, const std::string& originalTitle,
                    const std::string& originalURL, double dateTime, const std::string& comments);
+
+// The NOTE XML in UTF-8 ("" when it cannot be made).
+std::string NodeInfoBlock(const std::string& title, const std::string& originalTitle, const std::string& originalURL,
+                          double dateTime, const std::string& comments);
+// The page as addXMLInfoToHTML leaves it: the block (UTF-8 NOTE XML) in front, the old block gone,
+// every line ending in CR LF.
+std::string WithInfoBlock(std::string_view page, const std::string& block);
 
 // Puts the block (UTF-8 NOTE XML) in front of the page: WARNING line, begin line, block, end line,
 // then the page without its old block; every line ends in CR LF. The file is replaced atomically:
@@ -62,6 +89,8 @@ bool GetByTemplate(std::string_view beginMarker, std::string_view endMarker, con
 
 // Lines of a text: CR, LF and CR LF each end a line; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines as views into text.
+std::vector<std::string_view> LineViews(std::string_view text);
 // The text of a list as stored in the settings: each line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -67,7 +67,8 @@ std::string ReadWholeFile(const std::string& path, std::size_t limit)
     if (static_cast<std::uint64_t>(st.st_size) > limit)
         throw std::runtime_error(path + " is too large to rewrite");
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // Room for the last read too, which finds the end: a full string would double to make it.
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + (1 << 16));
     while (ReadMore(file.Get(), bytes, 1 << 16)) {
         if (bytes.size() > limit)
             throw std::runtime_error(path + " is too large to rewrite");

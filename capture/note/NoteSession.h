@@ -50,6 +50,10 @@ public:
     NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
     // The page's style elements, kept with the note when keep is set.
+    // The save writes the note's info block (original title, address, comments) with the note.
+    void WriteInfoBlock(bool on) { m_writeInfo = on; }
+    // The body handed to the next Save was written without scripts by the parser.
+    void BodyScriptFree(bool on) { m_scriptFree = on; }
     void SetPageStyles(std::string styles, bool keep)
     {
         m_pageStyles = std::move(styles);
@@ -87,11 +91,14 @@ private:
     std::string m_previousBody;
     std::string m_pageStyles;
     bool m_keepStyles = false;
+    bool m_writeInfo = false;
+    bool m_scriptFree = false;
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
 // Success and the results land in the request as after the dialog; *error says why it failed. An append
 // holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
-// pageStyles: the page's style elements, kept with the note when keepStyles is set.
+// pageStyles: the page's style elements, kept with the note when keepStyles is set. The request's HTML
+// is handed over to the note (empty afterwards), so that a large capture is not held twice.
 bool SaveNoteSilently(NoteRequest& request, std::string* error = nullptr, const std::string& pageStyles = {},
                       bool keepStyles = false);
