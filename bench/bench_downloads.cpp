@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,8 +30,11 @@ constexpr int LatencyMs = 20;
 // Seconds for one run of the engine, the main thread in a GLib main loop as in the application.
 double RunEngine(const std::vector<std::string>& urls, bool cold = true)
 {
-    if (cold)
+    if (cold) {
         TDownloads::CloseIdleConnections();
+        // The server's threads for those connections end before the clock starts, as curl's have.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     TDownloads downloads;
     downloads.WorkerCount = Workers;
     downloads.ConnectionsPerHost = Workers;

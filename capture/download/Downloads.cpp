@@ -256,7 +256,7 @@ TDownloadItem* TDownloads::NextItem(TConnection& connection)
             return nullptr;
         }
         // Every waiting item's host is busy: this worker's idle connection must not hold a server
-        // that serves one connection at a time.
+        // that serves one connection at a time, so it is let go (kept only for one that does not).
         LetGo(connection, dropped);
         if (dropped.IsOpen()) {
             lock.unlock();

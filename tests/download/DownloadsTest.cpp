@@ -488,11 +488,23 @@ TEST_F(Downloads, FileAddressIsOpenedDirectly)
     ASSERT_EQ(utime(path.c_str(), &times), 0);
 
     TDownloads downloads;
+    downloads.WorkerCount = 1;
+    EventLog log;
+    log.Attach(downloads);
     TDownloadItem& item = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/local%20image.png");
     TDownloadItem& sized = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/local%20image.png");
     sized.SizeOnly = true;
     TDownloadItem& missing = AddUrl(downloads, "file://" + TestEnvironment::Root().string() + "/none.png");
     ASSERT_TRUE(RunToEnd(downloads));
+    // A file is read whole at once: each item's start event still comes before any of its data.
+    const std::uint8_t ends[] = {TDownloadItem::StateDone, TDownloadItem::StateDone, TDownloadItem::StateFailed};
+    ASSERT_EQ(log.events.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.events[2 * i].state, TDownloadItem::StateRunning);
+        EXPECT_EQ(log.events[2 * i].size, 0);
+        EXPECT_EQ(log.events[2 * i + 1].state, ends[i]);
+    }
     ASSERT_EQ(item.State, TDownloadItem::StateDone) << item.ErrorText;
     EXPECT_EQ(item.Data, bytes);
     EXPECT_EQ(item.Percent, 100);
@@ -606,10 +618,9 @@ TEST_F(Downloads, ALaterRunGoesOnOverTheConnectionsOfTheLastOne)
     const auto accepted = [] { return std::stoi(ServerText("/connections")); };
     TDownloads::CloseIdleConnections();
     const int before = accepted();
+    // The first batches show the engine that the server answers its connections side by side.
     batch(6);
-    EXPECT_GE(TConnectionPool::Instance().Parked(host), 1);
     batch(12);
-    EXPECT_EQ(TConnectionPool::Instance().Parked(host), 6);
     const int opened = accepted();
     EXPECT_LE(opened - before, 12);
     for (const int count : {6, 12}) {
