@@ -2,6 +2,9 @@
 // engine with 8 workers against curl fetching the same addresses with 8 transfers in parallel. Both
 // keep 8 connections to the one server (the engine's own limit per host is lifted to its worker
 // count, as curl's is), so the time to beat is the latency bound: items x latency / workers.
+// Rounds alternate between the two on the same server. The engine starts cold, as curl does (the
+// connections an earlier run left open are closed first); a third figure shows a run that goes on
+// over the previous run's connections, as the rounds of a capture do.
 #include "BenchSupport.h"
 #include "LoopbackServer.h"
 #include "capture/download/Downloads.h"
@@ -24,8 +27,10 @@ constexpr int Workers = 8;
 constexpr int LatencyMs = 20;
 
 // Seconds for one run of the engine, the main thread in a GLib main loop as in the application.
-double RunEngine(const std::vector<std::string>& urls)
+double RunEngine(const std::vector<std::string>& urls, bool cold = true)
 {
+    if (cold)
+        TDownloads::CloseIdleConnections();
     TDownloads downloads;
     downloads.WorkerCount = Workers;
     downloads.ConnectionsPerHost = Workers;
@@ -70,9 +75,12 @@ int main()
     RunCurl(urls, Workers);
     std::vector<double> engine;
     std::vector<double> curl;
+    std::vector<double> warm;
     for (int round = 0; round < Rounds; ++round) {
         engine.push_back(RunEngine(urls));
         curl.push_back(RunCurl(urls, Workers));
+        RunEngine(urls);
+        warm.push_back(RunEngine(urls, false));
     }
     const double ours = Median(engine);
     const double peer = Median(curl);
@@ -81,6 +89,7 @@ int main()
                 LatencyMs, Workers, Rounds);
     std::printf("engine: %.3f s\n", ours);
     std::printf("curl -Z --parallel-max 8: %.3f s\n", peer);
+    std::printf("engine over the previous run's connections: %.3f s\n", Median(warm));
     std::printf("latency bound: %.3f s, engine / bound: %.2f, curl / bound: %.2f\n", bound, ours / bound, peer / bound);
     std::printf("ratio: %.2f\n", ours / peer);
     return 0;

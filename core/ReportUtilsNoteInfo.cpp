@@ -272,12 +272,17 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
     }
 }
 
+std::string NodeInfoBlock(const std::string& title, const std::string& originalTitle, const std::string& originalURL,
+                          double dateTime, const std::string& comments)
+{
+    return WideStringToURF8(GenerateNodeXML(title, originalTitle, originalURL, comments, dateTime));
+}
+
 bool SaveNodeToXML(const std::string& fileName, const std::string& title, const std::string& originalTitle,
                    const std::string& originalURL, double dateTime, const std::string& comments)
 {
     try {
-        const std::string block =
-            WideStringToURF8(GenerateNodeXML(title, originalTitle, originalURL, comments, dateTime));
+        const std::string block = NodeInfoBlock(title, originalTitle, originalURL, dateTime, comments);
         // An empty block would only wipe the metadata the note has.
         if (block.empty())
             return false;
@@ -288,6 +293,44 @@ bool SaveNodeToXML(const std::string& fileName, const std::string& title, const 
     }
 }
 
+std::string WithInfoBlock(std::string_view page, const std::string& block)
+{
+    // Views into the page: a large note is not held again line by line.
+    std::vector<std::string_view> kept = LineViews(page);
+    if (const auto found = FindBlockLines(kept, NoteInfoBegin, NoteInfoEnd)) {
+        // Everything outside the old block, without the WARNING lines that belonged to it, so that
+        // rewriting never piles them up (older files may hold several after the block).
+        auto [b, e] = *found;
+        std::size_t before = b;
+        while (before > 0 && kept[before - 1] == NoteInfoWarning)
+            --before;
+        std::size_t after = e + 1;
+        while (after < kept.size() && kept[after] == NoteInfoWarning)
+            ++after;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(before),
+                   kept.begin() + static_cast<std::ptrdiff_t>(after));
+    }
+    std::string out;
+    out.reserve(block.size() + 128 +
+                std::accumulate(kept.begin(), kept.end(), std::size_t{0},
+                                [](std::size_t n, std::string_view l) { return n + l.size() + 2; }));
+    auto line = [&out](std::string_view text) {
+        out += text;
+        out += "\r\n";
+    };
+    line(NoteInfoWarning);
+    line(NoteInfoBegin);
+    const auto blockLines = SplitLines(block);
+    if (blockLines.empty())
+        line("");
+    for (const auto& l : blockLines)
+        line(l);
+    line(NoteInfoEnd);
+    for (const auto& l : kept)
+        line(l);
+    return out;
+}
+
 bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
 {
     try {
@@ -296,57 +339,18 @@ bool addXMLInfoToHTML(const std::string& fileName, const std::string& block)
         if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             target = fs::canonical(target).string(); // rewrite the note the link points to, keep the link
 
-        // The lines kept are views into the note's bytes: a large note is held once, not twice.
         std::string bytes;
-        std::vector<std::string_view> kept;
         if (FileIo::Exists(target)) {
             bytes = ReadWholeFile(target, MaxRewriteSize);
             if (bytes.find('\0') != std::string::npos)
                 throw std::runtime_error(target + " is not a text file");
-            std::vector<std::string_view> lines = LineViews(bytes);
-            if (const auto found = FindBlockLines(lines, NoteInfoBegin, NoteInfoEnd)) {
-                // Everything outside the old block, without the WARNING lines that belonged to it, so
-                // that rewriting never piles them up (older files may hold several after the block).
-                auto [b, e] = *found;
-                std::size_t before = b;
-                while (before > 0 && lines[before - 1] == NoteInfoWarning)
-                    --before;
-                std::size_t after = e + 1;
-                while (after < lines.size() && lines[after] == NoteInfoWarning)
-                    ++after;
-                kept.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.begin() + before));
-                kept.insert(kept.end(), std::make_move_iterator(lines.begin() + after),
-                            std::make_move_iterator(lines.end()));
-            } else {
-                kept = std::move(lines);
-            }
         } else {
             const auto folder = fs::path(target).parent_path();
             if (!folder.empty())
                 fs::create_directories(folder);
         }
-
-        std::string out;
-        out.reserve(block.size() + 128 +
-                    std::accumulate(kept.begin(), kept.end(), std::size_t{0},
-                                    [](std::size_t n, std::string_view l) { return n + l.size() + 2; }));
-        auto line = [&out](std::string_view text) {
-            out += text;
-            out += "\r\n";
-        };
-        line(NoteInfoWarning);
-        line(NoteInfoBegin);
-        const auto blockLines = SplitLines(block);
-        if (blockLines.empty())
-            line("");
-        for (const auto& l : blockLines)
-            line(l);
-        line(NoteInfoEnd);
-        for (const auto& l : kept)
-            line(l);
-
         std::string error;
-        if (!AtomicFile::Write(target, out, &error))
+        if (!AtomicFile::Write(target, WithInfoBlock(bytes, block), &error))
             throw std::runtime_error(error);
         return true;
     } catch (...) {

@@ -45,6 +45,13 @@ std::u16string GenerateNodeXML(const std::string& title, const std::string& orig
 bool SaveNodeToXML(const std::string& fileName, const std::string& title, const std::string& originalTitle,
                    const std::string& originalURL, double dateTime, const std::string& comments);
 
+// The NOTE XML in UTF-8 ("" when it cannot be made).
+std::string NodeInfoBlock(const std::string& title, const std::string& originalTitle, const std::string& originalURL,
+                          double dateTime, const std::string& comments);
+// The page as addXMLInfoToHTML leaves it: the block (UTF-8 NOTE XML) in front, the old block gone,
+// every line ending in CR LF.
+std::string WithInfoBlock(std::string_view page, const std::string& block);
+
 // Puts the block (UTF-8 NOTE XML) in front of the page: WARNING line, begin line, block, end line,
 // then the page without its old block; every line ends in CR LF. The file is replaced atomically:
 // false (and the file untouched) when it cannot be written, is binary or is larger than 64 MB.

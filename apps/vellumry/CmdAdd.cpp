@@ -315,6 +315,7 @@ int Add(const std::vector<std::string>& args)
         if (!document)
             return Command::Fail("add: cannot read the page " + address);
         values.HTML = document->BodyInnerHtml();
+        values.HTMLParsed = true;
         values.RefTitle = document->Title();
         values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
         if (options.KeepPageStyles)

@@ -1,5 +1,6 @@
 #include "capture/download/Downloads.h"
 
+#include "capture/download/ConnectionPool.h"
 #include "capture/download/DProcessThread.h"
 #include "capture/download/ProcessDownloadThread.h"
 
@@ -184,24 +185,28 @@ std::string HostKey(const std::string& url)
 }
 } // namespace
 
-TDownloadItem* TDownloads::NextItem(const std::string& host, const std::function<void()>& beforeWait)
+TDownloadItem* TDownloads::NextItem(TConnection& connection)
 {
+    TConnection dropped; // closed once the lock is given back
     std::unique_lock lock(m_listLock);
+    TConnectionPool& pool = TConnectionPool::Instance();
     const int perHost = std::max(1, ConnectionsPerHost);
     // Given back and taken again under one lock, so that another worker cannot take the place of
     // a connection that is there to be used again.
-    bool released = false;
-    if (auto found = m_hostConnections.find(host); !host.empty() && found != m_hostConnections.end()) {
-        --found->second;
-        released = true;
+    std::string released;
+    if (connection.inUse) {
+        connection.inUse = false;
+        released = connection.host;
+        --m_hostConnections[released];
     }
-    const auto notifyReleased = [&](const TDownloadItem* taken) {
-        if (released && (!taken || taken->m_hostKey != host))
+    const auto notifyReleased = [&](const std::string& taken) {
+        if (!released.empty() && taken != released)
             m_hostFreed.notify_all();
     };
     for (;;) {
         if (m_stopping) {
-            notifyReleased(nullptr);
+            notifyReleased({});
+            LetGo(connection, dropped);
             return nullptr;
         }
         RemoveQueuedItems();
@@ -214,9 +219,11 @@ TDownloadItem* TDownloads::NextItem(const std::string& host, const std::function
             waiting = true;
             if (item.m_hostKey.empty())
                 item.m_hostKey = HostKey(item.URL);
+            // A parked connection is taken before a new one is opened, so the host's connections
+            // never outnumber its places.
             if (!item.m_hostKey.empty() && m_hostConnections[item.m_hostKey] >= perHost)
                 continue;
-            if (!host.empty() && item.m_hostKey == host) {
+            if (!connection.host.empty() && item.m_hostKey == connection.host) {
                 chosen = i;
                 break;
             }
@@ -226,26 +233,85 @@ TDownloadItem* TDownloads::NextItem(const std::string& host, const std::function
         if (chosen >= 0) {
             TDownloadItem& item = *m_items[static_cast<std::size_t>(chosen)];
             item.m_handedOut = true;
-            if (!item.m_hostKey.empty())
-                ++m_hostConnections[item.m_hostKey];
             m_cursor = std::max(m_cursor, chosen);
             item.Options.Assign(Options);
-            notifyReleased(&item);
+            const std::string& host = item.m_hostKey;
+            if (connection.host != host || !connection.IsOpen()) {
+                LetGo(connection, dropped);
+                if (host.empty() || !pool.Take(host, connection))
+                    connection.served = false;
+                connection.host = host;
+            }
+            if (!host.empty()) {
+                ++m_hostConnections[host];
+                connection.inUse = true;
+            }
+            notifyReleased(host);
             return &item;
         }
-        notifyReleased(nullptr);
-        released = false;
-        if (!waiting)
+        notifyReleased({});
+        released.clear();
+        if (!waiting) {
+            LetGo(connection, dropped);
             return nullptr;
+        }
         // Every waiting item's host is busy: this worker's idle connection must not hold a server
         // that serves one connection at a time.
-        if (beforeWait) {
+        LetGo(connection, dropped);
+        if (dropped.IsOpen()) {
             lock.unlock();
-            beforeWait();
+            dropped.Close();
             lock.lock();
         }
         m_hostFreed.wait_for(lock, std::chrono::milliseconds(100));
     }
+}
+
+void TDownloads::LetGo(TConnection& connection, TConnection& dropped)
+{
+    const std::string host = connection.host;
+    TConnectionPool& pool = TConnectionPool::Instance();
+    bool keep = connection.IsOpen() && connection.served && !host.empty() && !m_stopping;
+    if (keep) {
+        // Only a server seen answering two connections at once is left one idle: a server that
+        // serves one connection at a time would wait for it to close before taking the next.
+        int answering = 1 + pool.Parked(host);
+        for (const auto& worker : m_workers) {
+            const TConnection& other = worker->Connection();
+            if (&other != &connection && other.inUse && other.host == host && other.Answered())
+                ++answering;
+        }
+        pool.NoteAnsweredAtOnce(host, answering);
+        keep = pool.Capacity(host) >= 2;
+    }
+    if (keep)
+        pool.Park(std::move(connection));
+    else if (connection.IsOpen())
+        dropped = std::move(connection);
+    connection.host.clear();
+    connection.inUse = false;
+    connection.served = false;
+}
+
+void TDownloads::ConnectionServed(TConnection& connection)
+{
+    std::lock_guard lock(m_listLock);
+    if (connection.served)
+        return;
+    connection.served = true;
+    TConnectionPool& pool = TConnectionPool::Instance();
+    int answering = pool.Parked(connection.host);
+    for (const auto& worker : m_workers) {
+        const TConnection& other = worker->Connection();
+        if (other.inUse && other.host == connection.host && other.Answered())
+            ++answering;
+    }
+    pool.NoteAnsweredAtOnce(connection.host, answering);
+}
+
+void TDownloads::CloseIdleConnections()
+{
+    TConnectionPool::Instance().CloseAll();
 }
 
 bool TDownloads::WorkerEnded()
@@ -293,13 +359,6 @@ void TDownloads::RaiseItemEvent(TDownloadItem& item, bool throttled)
 {
     if (throttled && m_sync.Pending())
         return;
-    std::unique_lock dispatch(m_dispatchLock, std::defer_lock);
-    if (throttled) {
-        if (!dispatch.try_lock())
-            return;
-    } else {
-        dispatch.lock();
-    }
     TItemEvent callback;
     void* data = nullptr;
     {
@@ -309,8 +368,13 @@ void TDownloads::RaiseItemEvent(TDownloadItem& item, bool throttled)
     }
     if (!callback || m_stopping)
         return;
+    // The main thread runs the queued events one after the other, all in one wake-up when several
+    // workers raise theirs together; a stop asked for by an earlier one drops the rest.
     try {
-        m_sync.Synchronize([&] { callback(data, item); });
+        m_sync.Synchronize([&] {
+            if (!m_stopping)
+                callback(data, item);
+        });
     } catch (...) {
         // The caller's handler failed; the download goes on.
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TConnection;
 class TDProcessThread;
 class TProcessDownloadThread;
 
@@ -36,7 +37,8 @@ public:
     int WorkerCount = 8;
     // Connections open to one host at once, as browsers keep them: a server that takes one
     // connection at a time has a short listen queue, and connects beyond it wait for a retry.
-    // Each worker keeps its connection alive for the next item of the same host.
+    // Each worker keeps its connection alive for the next item of the same host, and a run leaves
+    // its connections to the next run of the process for a short while (see TConnectionPool).
     int ConnectionsPerHost = 6;
     // Bytes kept per item; an item whose body is larger fails instead of exhausting memory.
     std::int64_t MaxDataSize = DefaultMaxDataSize;
@@ -85,6 +87,8 @@ public:
     std::chrono::milliseconds TimeToFirstData() const { return std::chrono::milliseconds(m_firstDataMs.load()); }
     // Workers started by the current or last run.
     int WorkersStarted() const { return m_workersStarted; }
+    // Closes the connections that ended runs left open for the next one.
+    static void CloseIdleConnections();
 
 private:
     friend class TDProcessThread;
@@ -93,11 +97,17 @@ private:
 
     // Called by the threads.
     void Run();
-    // The worker is done with its item of finishedHost (empty: it had none). The next item to
-    // fetch: one of that host when one waits (the worker's connection is there), else the first
-    // whose host has a connection to spare; waits while every waiting item's host is busy, after
-    // calling beforeWait. Null when none is left or the run stops.
-    TDownloadItem* NextItem(const std::string& finishedHost = {}, const std::function<void()>& beforeWait = {});
+    // The worker is done with the item it fetched over connection (if any). The next item to
+    // fetch: one of the connection's host when one waits, else the first whose host has a
+    // connection to spare, over a connection an earlier run left open when there is one. Waits
+    // while every waiting item's host is busy. Null when none is left or the run stops.
+    TDownloadItem* NextItem(TConnection& connection);
+    // Under the list lock: connection's place is given up; the connection is parked when its server
+    // serves connections side by side and no other worker of the run waits for that server,
+    // otherwise moved to dropped.
+    void LetGo(TConnection& connection, TConnection& dropped);
+    // The server of connection has answered over it.
+    void ConnectionServed(TConnection& connection);
     bool WorkerEnded();
     void RemoveQueuedItems();
     void QueueRemoval(TDownloadItem& item);
@@ -121,8 +131,7 @@ private:
     std::vector<std::unique_ptr<TProcessDownloadThread>> m_workers;
     int m_activeWorkers = 0;
 
-    std::mutex m_dispatchLock; // one event at a time
-    std::mutex m_eventLock;    // the callback and its datum
+    std::mutex m_eventLock; // the callback and its datum
     TItemEvent m_itemEvent;
     void* m_itemEventData = nullptr;
 

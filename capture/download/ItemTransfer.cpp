@@ -151,11 +151,12 @@ std::string UrlPart(CURLU* url, CURLUPart part)
 
 } // namespace
 
-TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection)
-    : m_item(item), m_owner(owner), m_connection(connection), m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
+TItemTransfer::TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection,
+                             std::function<void()> started)
+    : m_item(item), m_owner(owner), m_connection(connection), m_started(std::move(started)),
+      m_lastActivity(Clock::now()), m_lastEvent(Clock::now())
 {
-    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialized)
+    if (!TConnection::LibraryReady())
         throw std::runtime_error("Cannot initialize the Internet client");
 }
 
@@ -180,30 +181,12 @@ TItemTransfer::~TItemTransfer()
     curl_slist_free_all(m_requestHeaders);
 }
 
-bool TConnection::Open()
-{
-    if (!m_multi)
-        m_multi = curl_multi_init();
-    if (!m_easy)
-        m_easy = curl_easy_init();
-    return m_multi && m_easy;
-}
-
-void TConnection::Close()
-{
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
-    m_easy = nullptr;
-    m_multi = nullptr;
-    host.clear();
-}
-
 void TItemTransfer::Run()
 {
-    if (!Prepare())
+    if (!Prepare()) {
+        Started();
         return;
+    }
     const TInternetOptions& options = m_item.Options;
     const int attempts = options.UseDefaultOptions ? 1 : std::max(1, options.ConnectRetries);
     CURLcode result = CURLE_OK;
@@ -212,7 +195,19 @@ void TItemTransfer::Run()
         if (result != CURLE_COULDNT_CONNECT || StopRequested())
             break;
     }
+    Started();
     Finish(result);
+}
+
+void TItemTransfer::Started()
+{
+    if (!m_started)
+        return;
+    const auto started = std::move(m_started);
+    m_started = nullptr;
+    started();
+    // The event may have kept the worker waiting: that was not the server's silence.
+    Touch();
 }
 
 bool TItemTransfer::Prepare()
@@ -290,6 +285,10 @@ void TItemTransfer::SetRequestOptions(const std::string& path)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TItemTransfer::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    if (m_connection) {
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &TItemTransfer::OnSocket);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    }
 
     m_receiveTimeout = DefaultReceiveTimeout;
     if (options.LowSpeedLimit > 0 && options.LowSpeedTime > 0) {
@@ -384,6 +383,7 @@ CURLcode TItemTransfer::Perform()
         const CURLMcode code = curl_multi_perform(m_multi, &running);
         if (code != CURLM_OK)
             throw std::runtime_error(curl_multi_strerror(code));
+        Started();
         if (running == 0) {
             int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(m_multi, &queued))
@@ -508,11 +508,22 @@ bool TItemTransfer::StopRequested() const
     return m_item.Aborted || m_owner.Stopping();
 }
 
+void TItemTransfer::Answered()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    if (m_connection)
+        m_owner.ConnectionServed(*m_connection);
+}
+
 std::size_t TItemTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto& transfer = *static_cast<TItemTransfer*>(self);
     const std::size_t bytes = size * count;
+    transfer.Started();
     transfer.Touch();
+    transfer.Answered();
     const std::string_view line = Trim(std::string_view(data, bytes));
     if (transfer.m_scheme == Scheme::Http) {
         // A new status line starts the next answer of a redirect or authentication round.
@@ -534,7 +545,9 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
     auto& transfer = *static_cast<TItemTransfer*>(self);
     TDownloadItem& item = transfer.m_item;
     const std::size_t bytes = size * count;
+    transfer.Started();
     transfer.Touch();
+    transfer.Answered();
     // Without a body libcurl passes its own header lines for FTP and files here as well.
     if (item.SizeOnly && transfer.m_scheme != Scheme::Http)
         return bytes;
@@ -547,6 +560,9 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
             transfer.m_sizeOnlyDone = true;
             return 0;
         }
+        // Room for the announced body at once (TakeAnswer has held it to the cap), not a copy per block.
+        if (!item.SaveToFile && transfer.m_length > 0)
+            item.Data.reserve(static_cast<std::size_t>(transfer.m_length));
     }
     if (transfer.StopRequested())
         return 0;
@@ -578,6 +594,12 @@ std::size_t TItemTransfer::OnBody(char* data, std::size_t size, std::size_t coun
         transfer.m_owner.RaiseItemEvent(item, true);
     }
     return bytes;
+}
+
+int TItemTransfer::OnSocket(void* self, curl_socket_t socket, curlsocktype)
+{
+    static_cast<TItemTransfer*>(self)->m_connection->socket = socket;
+    return CURL_SOCKOPT_OK;
 }
 
 int TItemTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)

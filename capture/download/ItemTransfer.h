@@ -1,11 +1,13 @@
 #pragma once
 
+#include "capture/download/ConnectionPool.h"
 #include "platform/AtomicFile.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,34 +15,15 @@
 class TDownloads;
 class TDownloadItem;
 
-// A worker's libcurl handles, kept from one item to the next: the multi handle keeps the
-// connection alive, so the next item of the same host goes over it again. Closing drops it.
-class TConnection {
-public:
-    TConnection() = default;
-    ~TConnection() { Close(); }
-    TConnection(const TConnection&) = delete;
-    TConnection& operator=(const TConnection&) = delete;
-
-    // Both handles, made when missing; false when libcurl cannot make them.
-    bool Open();
-    void Close();
-    CURLM* Multi() const { return m_multi; }
-    CURL* Easy() const { return m_easy; }
-
-    std::string host; // the host the connection goes to
-
-private:
-    CURLM* m_multi = nullptr;
-    CURL* m_easy = nullptr;
-};
-
 // Fetches one item with libcurl: one easy handle in a multi handle (the worker's connection, or
 // handles of its own), so that a stop can wake the transfer at once. Fills the item's answer
 // fields, or ErrorCode and ErrorText.
 class TItemTransfer {
 public:
-    TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr);
+    // started is called once, when the request is on its way (or has failed before): the caller's
+    // event for the start then runs while the server works.
+    TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr,
+                  std::function<void()> started = {});
     ~TItemTransfer();
     TItemTransfer(const TItemTransfer&) = delete;
     TItemTransfer& operator=(const TItemTransfer&) = delete;
@@ -59,10 +42,14 @@ private:
     std::string AnswerHeader(std::string_view name) const;
     void Fail(int code, std::string text);
     bool StopRequested() const;
+    // The server answers: the connection is no longer waiting in its listen queue.
+    void Answered();
+    void Started();
     void Touch() { m_lastActivity = std::chrono::steady_clock::now(); }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
 
     TDownloadItem& m_item;
@@ -78,6 +65,8 @@ private:
     bool m_failed = false;
     bool m_answerTaken = false;
     bool m_sizeOnlyDone = false;
+    bool m_answered = false;
+    std::function<void()> m_started;
     std::int64_t m_length = -1;
     curl_off_t m_uploaded = 0;
     std::chrono::milliseconds m_receiveTimeout{0};

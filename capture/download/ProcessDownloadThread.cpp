@@ -6,6 +6,9 @@
 
 #include <pthread.h>
 
+#include <optional>
+#include <string>
+
 TProcessDownloadThread::TProcessDownloadThread(TDownloads& owner)
     : m_owner(owner), m_thread([this](std::stop_token stop) { Execute(stop); })
 {
@@ -20,47 +23,45 @@ void TProcessDownloadThread::WaitFor()
 void TProcessDownloadThread::Execute(std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "download");
-    TConnection connection;
-    std::string finished; // the host of the item just fetched
     while (!stop.stop_requested()) {
-        TDownloadItem* item = m_owner.NextItem(finished, [&] { connection.Close(); });
-        finished.clear();
+        TDownloadItem* item = m_owner.NextItem(m_connection);
         if (!item)
             break;
-        const std::string host = item->m_hostKey;
-        // An idle connection to another host is closed rather than kept: its server may serve one
-        // connection at a time.
-        if (connection.host != host) {
-            connection.Close();
-            connection.host = host;
-        }
         if (!item->Aborted)
-            ProcessItem(*item, connection);
-        finished = host;
+            ProcessItem(*item);
     }
-    connection.Close();
+    m_connection.Close();
     m_owner.WorkerEnded();
 }
 
-void TProcessDownloadThread::ProcessItem(TDownloadItem& item, TConnection& connection)
+void TProcessDownloadThread::ProcessItem(TDownloadItem& item)
 {
     item.Aborted = false;
     item.State = TDownloadItem::StateRunning;
-    m_owner.RaiseItemEvent(item, false);
-
+    // The start is told once the request is on its way, so the caller's event overlaps the server's work.
+    bool started = false;
+    const auto start = [&] {
+        started = true;
+        m_owner.RaiseItemEvent(item, false);
+    };
+    std::optional<std::string> failure;
     try {
-        TItemTransfer(item, m_owner, &connection).Run();
-    } catch (const std::exception& failure) {
-        item.ErrorCode = InternetErrors::GeneralFailure;
-        item.ErrorText = failure.what();
+        TItemTransfer(item, m_owner, &m_connection, start).Run();
+    } catch (const std::exception& error) {
+        failure = error.what();
     } catch (...) {
+        failure = "Unknown failure";
+    }
+    if (!started)
+        start();
+    if (failure) {
         item.ErrorCode = InternetErrors::GeneralFailure;
-        item.ErrorText = "Unknown failure";
+        item.ErrorText = *failure;
     }
 
     // A connection that failed is not tried again.
     if (item.ErrorCode != 0)
-        connection.Close();
+        m_connection.Close();
     item.State = item.ErrorCode == 0 ? TDownloadItem::StateDone : TDownloadItem::StateFailed;
     item.Percent = 100;
     if (!item.Aborted)

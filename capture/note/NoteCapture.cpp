@@ -40,7 +40,9 @@ bool StoreResults(const NoteRequest& request, TOptions& options, bool addRecentF
         const NoteStore store(request.FolderToStore);
         const std::string& folder = request.Folder;
         const std::string note = store.NotePath(folder, request.Title);
-        if (NoteStore::StaysInside(note, store.Root())) {
+        if (request.InfoWritten) {
+            // The save put the block into the note with its one write.
+        } else if (NoteStore::StaysInside(note, store.Root())) {
             // The block is rewritten from the note as it is now, while no other capture appends to it.
             const FolderLock lock(store.FolderPath(folder));
             infoWritten = ReportUtils::SaveNodeToXML(note, request.Title, request.RefTitle, request.BaseURL,

@@ -14,6 +14,11 @@ struct NoteRequest {
     std::string CharSet;
     std::int32_t ShowMode = 0; // 0 HTML, 1 plain text, 2 images only
     std::string HTML;
+    // HTML is a body as the page parser writes it: the silent save takes it as it is instead of
+    // reading it once more.
+    bool HTMLParsed = false;
+    // The save wrote the note's info block with the note: storing the results leaves it as it is.
+    bool InfoWritten = false;
     std::string Folder;
     std::string RefTitle;
     std::string Comments;

@@ -7,6 +7,7 @@
 #include "core/ReportUtils.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/RegionalFormats.h"
 #include "platform/TextUtil.h"
 #include "platform/Utf.h"
 
@@ -27,12 +28,12 @@ namespace fs = std::filesystem;
 TNoteSaver::TNoteSaver(NoteSaveProgress& progress) : m_progress(progress) {}
 
 bool TNoteSaver::WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
-                           std::string& error)
+                           bool complete, std::string& error)
 {
     for (;;) {
-        // Renamed into place, so never seen half written; every caller writes the info block into
-        // it next, and that rewrite is the one that waits for the disk.
-        if (AtomicFile::Write(path, page, &error, AtomicFile::Flush::No))
+        // Renamed into place, so never seen half written. A page without its info block gets it by a
+        // rewrite next, and that rewrite is the one that waits for the disk.
+        if (AtomicFile::Write(path, page, &error, complete ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::No))
             return true;
         DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
         if (!request.interactive)
@@ -146,9 +147,20 @@ NoteSaveResult TNoteSaver::Save(std::string content, const std::string& location
             return result;
 
         m_progress.Step();
-        const std::string page = NotePage::Build(request.baseUrl, title, request.charset, std::move(content), styles);
-        if (!WritePage(request, result.path, page, result.error))
+        std::string page = NotePage::Build(request.baseUrl, title, request.charset, std::move(content), styles);
+        if (request.info) {
+            const std::string block =
+                ReportUtils::NodeInfoBlock(title, request.info->originalTitle, request.info->originalUrl,
+                                           RegionalFormats::Now(), request.info->comments);
+            if (!block.empty()) {
+                page = ReportUtils::WithInfoBlock(page, block);
+                result.infoWritten = true;
+            }
+        }
+        if (!WritePage(request, result.path, page, result.infoWritten, result.error)) {
+            result.infoWritten = false;
             return result;
+        }
         m_progress.Step();
         result.success = true;
         reserved.clear();

@@ -3,6 +3,7 @@
 #include "platform/htmldoc/HtmlDocument.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 typedef struct _GtkWindow GtkWindow;
@@ -49,6 +50,14 @@ struct NoteSaveRequest {
     // companion folder with what they import and name, and put into the note's head.
     std::string pageStyles;
     bool keepStyles = false;
+    // The note's info block, written with the page in its one write (which then waits for the disk)
+    // instead of by a rewrite after it.
+    struct Info {
+        std::string originalTitle;
+        std::string originalUrl;
+        std::string comments;
+    };
+    std::optional<Info> info;
 };
 
 struct NoteSaveResult {
@@ -56,6 +65,7 @@ struct NoteSaveResult {
     std::string title; // the name the note was saved under
     std::string path;  // the note file
     bool wasAdded = false;
+    bool infoWritten = false; // the info block went in with the page
     // Some step failed; the user is told after the save.
     bool errors = false;
     // Why the note was not saved, when it was not ("" when the user cancelled).
@@ -75,7 +85,7 @@ public:
     int WorkerCount = 8;
 
 private:
-    bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page,
+    bool WritePage(const NoteSaveRequest& request, const std::string& path, const std::string& page, bool complete,
                    std::string& error);
 
     NoteSaveProgress& m_progress;

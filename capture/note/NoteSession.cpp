@@ -143,6 +143,8 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.title = title;
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
+    if (m_writeInfo)
+        request.info = NoteSaveRequest::Info{m_request.RefTitle, m_request.BaseURL, comments};
     if (!m_request.NewNote && titleUnchanged) {
         request.target = NoteSaveRequest::Target::OwnFile;
     } else if (m_request.NewNote && !ReportUtils::IsBlank(title) && m_appending && !m_previousBody.empty()) {
@@ -160,6 +162,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
         m_request.PrevFolder = m_request.Folder;
         m_request.PrevBaseURL = m_request.BaseURL;
         m_request.WasAdded = result.wasAdded;
+        m_request.InfoWritten = result.infoWritten;
         m_request.Success = true;
     }
     return result;
@@ -168,25 +171,34 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
 bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::string& pageStyles, bool keepStyles)
 {
     request.Success = false;
+    request.InfoWritten = false;
     try {
         const FolderLock appending = LockPreviousNoteFolder(request);
         NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
+        // Every caller stores the results next: the block goes in with the note, not by a second write.
+        session.WriteInfoBlock(true);
         session.UpdateNoteOptions();
-        // Parsed once: the saver reads only the body and the address, which a title proposed from the
-        // body's text leaves as they are (the title is escaped into the head). Of a large page no more
-        // than one copy and one parsed tree are held at a time.
-        std::string shown = session.ShownPage(session.FirstContent());
-        std::string().swap(request.HTML); // handed over: the page holds it now
-        auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
-        if (!rendered)
-            throw std::runtime_error("the page could not be read");
-        if (request.NewNote && ReportUtils::IsBlank(session.Title()))
-            session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
+        std::string body;
+        std::string location = session.BaseURL();
+        if (request.HTMLParsed && !session.Appending() && !ReportUtils::IsBlank(session.Title())) {
+            // A body the parser wrote reads back as itself: parsing it again would only cost time.
+            body = std::move(request.HTML);
+        } else {
+            // Parsed once: the saver reads only the body and the address, which a title proposed from
+            // the body's text leaves as they are (the title is escaped into the head). Of a large page
+            // no more than one copy and one parsed tree are held at a time.
+            std::string shown = session.ShownPage(session.FirstContent());
+            std::string().swap(request.HTML); // handed over: the page holds it now
+            auto rendered = OfflineDocument::FromString(std::move(shown), session.BaseURL(), "utf-8");
+            if (!rendered)
+                throw std::runtime_error("the page could not be read");
+            if (request.NewNote && ReportUtils::IsBlank(session.Title()))
+                session.ProposeTitle(rendered->BodyInnerTextStart(200)); // 50 characters are read, 4 bytes at most each
+            body = rendered->BodyInnerHtml();
+            location = rendered->LocationHref();
+        }
         const std::string title = session.Appending() ? session.ShownTitle() : session.Title();
-        std::string body = rendered->BodyInnerHtml();
-        const std::string location = rendered->LocationHref();
-        rendered.reset();
         NoteSaveProgress quiet;
         const NoteSaveResult result =
             session.Save(std::move(body), location, title, request.Comments, false, true, quiet);

@@ -50,6 +50,8 @@ public:
     NoteViewSwitch SwitchView(int currentView, int requestedView, bool composedAppending) const;
 
     // The page's style elements, kept with the note when keep is set.
+    // The save writes the note's info block (original title, address, comments) with the note.
+    void WriteInfoBlock(bool on) { m_writeInfo = on; }
     void SetPageStyles(std::string styles, bool keep)
     {
         m_pageStyles = std::move(styles);
@@ -87,6 +89,7 @@ private:
     std::string m_previousBody;
     std::string m_pageStyles;
     bool m_keepStyles = false;
+    bool m_writeInfo = false;
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.

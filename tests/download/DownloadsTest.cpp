@@ -1,6 +1,7 @@
 #include "capture/download/Downloads.h"
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "capture/download/ConnectionPool.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -58,12 +59,18 @@ TDownloadItem& AddUrl(TDownloads& downloads, const std::string& url)
     return item;
 }
 
+// The answer of the test server at path; empty when it did not answer.
+std::string ServerText(const std::string& path)
+{
+    TDownloads downloads;
+    TDownloadItem& answer = AddUrl(downloads, Server().Url(path));
+    return RunToEnd(downloads) && answer.State == TDownloadItem::StateDone ? answer.Data : std::string();
+}
+
 // The most requests the test server held inside it at once, as it counts them; empty when it did not answer.
 std::string MostHeldAtOnce()
 {
-    TDownloads stats;
-    TDownloadItem& most = AddUrl(stats, Server().Url("/stats"));
-    return RunToEnd(stats) ? most.Data : std::string();
+    return ServerText("/stats");
 }
 
 // Threads of the engine (the run thread and its workers name themselves so).
@@ -577,6 +584,64 @@ TEST_F(Downloads, ConnectionsAreKeptAliveForTheNextItemOfTheirHost)
         EXPECT_GE(connections, 2);
         EXPECT_LE(connections, 6 + 1) << answer.Data;
         EXPECT_LE(mostOpen, 6 + 1) << answer.Data;
+    }
+}
+
+TEST_F(Downloads, ALaterRunGoesOnOverTheConnectionsOfTheLastOne)
+{
+    // Each batch in a collection of its own, as the rounds of a capture are. The server holds each
+    // request until six are inside it at once, so every batch keeps six connections busy together.
+    const std::string host = Server().Url("");
+    const auto batch = [](int count) {
+        TDownloads downloads;
+        std::vector<TDownloadItem*> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(&AddUrl(downloads, Server().Url("/hold?until=6")));
+        ASSERT_TRUE(RunToEnd(downloads, 60s));
+        for (TDownloadItem* item : items)
+            EXPECT_EQ(item->State, TDownloadItem::StateDone) << item->ErrorText;
+        // The host's six places hold, kept connections included.
+        EXPECT_EQ(MostHeldAtOnce(), "6");
+    };
+    const auto accepted = [] { return std::stoi(ServerText("/connections")); };
+    TDownloads::CloseIdleConnections();
+    const int before = accepted();
+    batch(6);
+    EXPECT_GE(TConnectionPool::Instance().Parked(host), 1);
+    batch(12);
+    EXPECT_EQ(TConnectionPool::Instance().Parked(host), 6);
+    const int opened = accepted();
+    EXPECT_LE(opened - before, 12);
+    for (const int count : {6, 12}) {
+        SCOPED_TRACE(count);
+        batch(count);
+        EXPECT_EQ(accepted(), opened);
+        EXPECT_EQ(TConnectionPool::Instance().Parked(host), 6);
+    }
+    TDownloads::CloseIdleConnections();
+    EXPECT_EQ(TConnectionPool::Instance().Parked(host), 0);
+    EXPECT_EQ(accepted(), opened + 1);
+}
+
+TEST_F(Downloads, NothingIsKeptForAServerThatAnswersOneConnectionAtATime)
+{
+    const fs::path root = TestEnvironment::TestDir() / "single";
+    fs::create_directories(root);
+    for (int i = 0; i < 12; ++i)
+        TestEnvironment::WriteFile(root / ("p" + std::to_string(i) + ".gif"), std::string(2000 + i, 'g'));
+    auto site = LoopbackServer::Site(root.string(), {"--single"});
+    ASSERT_TRUE(site.Available());
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch);
+        TDownloads downloads;
+        std::vector<TDownloadItem*> items;
+        for (int i = 0; i < 12; ++i)
+            items.push_back(&AddUrl(downloads, site.Url("/p" + std::to_string(i) + ".gif")));
+        ASSERT_TRUE(RunToEnd(downloads, 60s));
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(items[i]->Data.size(), 2000u + i) << items[i]->ErrorText;
+        // Kept idle, a connection would hold such a server from its other clients.
+        EXPECT_EQ(TConnectionPool::Instance().Parked(site.Url("")), 0);
     }
 }
 

@@ -28,6 +28,7 @@ PATTERN = bytes(range(256)) * 256
 lock = threading.Condition()
 active = 0
 max_active = 0
+connections = 0
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -38,6 +39,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        global connections
+        super().setup()
+        with lock:
+            connections += 1
 
     def send_body(self, body, status=200, content_type="application/octet-stream", extra=()):
         self.send_response(status)
@@ -100,6 +107,10 @@ class Handler(BaseHTTPRequestHandler):
                 lock.wait_for(lambda: max_active >= int(query.get("until", "1")), timeout=60)
                 active -= 1
             self.send_body(b"held")
+        elif head == "connections":
+            with lock:
+                body = str(connections).encode()
+            self.send_body(body, content_type="text/plain")
         elif head == "stats":
             with lock:
                 body, max_active = str(max_active).encode(), 0

@@ -1,7 +1,9 @@
 #include "capture/note/NoteSaver.h"
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "core/ReportUtilsNoteInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/Utf.h"
 #include "platform/htmldoc/OfflineDocument.h"
 
 #include <filesystem>
@@ -93,6 +95,33 @@ TEST_F(NoteSaverTest, NewNotesNeverOverwriteAndAppendsGoToThePreviousNote)
     EXPECT_TRUE(result.wasAdded);
     EXPECT_EQ(result.title, "Tips");
     EXPECT_NE(Read("Tips.html").find("<p>old</p><br><p>new</p>"), std::string::npos);
+}
+
+// The info block written with the page stands where a rewrite puts it and names the note by the free
+// name it got.
+TEST_F(NoteSaverTest, TheInfoBlockGoesInWithThePageUnderTheNameTaken)
+{
+    TestEnvironment::WriteFile(m_store + "Web/Tips.html", "first");
+    auto request = Request("Tips", "http://example.test/tips.html");
+    request.saveImages = false;
+    request.info = NoteSaveRequest::Info{"Tips & Tricks", "http://example.test/tips.html", "line one\nline two"};
+    const auto result = Save("<p>body</p>", request);
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(result.infoWritten);
+    ASSERT_EQ(result.title, "Tips-1");
+    const std::string note = Read("Tips-1.html");
+    EXPECT_EQ(note.find(ReportUtils::NoteInfoBegin), note.rfind(ReportUtils::NoteInfoBegin));
+    EXPECT_EQ(
+        note.rfind(std::string(ReportUtils::NoteInfoWarning) + "\r\n" + std::string(ReportUtils::NoteInfoBegin), 0),
+        0u);
+    EXPECT_NE(note.find("<TITLE>Tips-1</TITLE>"), std::string::npos);
+    ReportUtils::NodeInfo info;
+    ASSERT_TRUE(ReportUtils::LoadNodeFromFile(m_store + "Web/Tips-1.html", info, false));
+    EXPECT_EQ(Utf::ToUtf8(info.OriginalTitle), "Tips & Tricks");
+    EXPECT_EQ(Utf::ToUtf8(info.OriginalURL), "http://example.test/tips.html");
+    EXPECT_EQ(Utf::ToUtf8(info.Comments), "line one\nline two");
+    EXPECT_NE(note.find("<p>body</p>"), std::string::npos);
+    EXPECT_EQ(Read("Tips.html"), "first");
 }
 
 TEST_F(NoteSaverTest, EmptyContentIsWrittenOnlyWhenTheUserSaysYes)
