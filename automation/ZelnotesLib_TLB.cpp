@@ -55,6 +55,8 @@ const MemberInfo AddDlgMembers[] = {
     DispGet<&IDlg::get_WasAdded>(29, "WasAdded"),
     DispGet<&IDlg::get_ForceConfirmAddNote>(6, "ForceConfirmAddNote"),
     DispPut<&IDlg::put_ForceConfirmAddNote>(6, "ForceConfirmAddNote"),
+    DispGet<&IDlg::get_PageStyles>(30, "PageStyles"),
+    DispPut<&IDlg::put_PageStyles>(30, "PageStyles"),
 };
 
 using IFolder = IZelnotesAddFolderDlg;

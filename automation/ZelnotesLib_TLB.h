@@ -82,6 +82,10 @@ public:
     virtual HRESULT get_WasAdded(VARIANT_BOOL* Value) = 0;
     virtual HRESULT get_ForceConfirmAddNote(VARIANT_BOOL* Value) = 0;
     virtual HRESULT put_ForceConfirmAddNote(VARIANT_BOOL Value) = 0;
+    // The captured page's style sheets (its head's <link rel=stylesheet> and <style> elements), kept
+    // with the note; empty for none.
+    virtual HRESULT get_PageStyles(BSTR* Value) = 0;
+    virtual HRESULT put_PageStyles(const BSTR& Value) = 0;
 
 protected:
     ~IZelnoteAddDlg() = default;

@@ -33,6 +33,7 @@ struct ZelnoteAddDlgValues {
     std::int32_t AutoAppendNoteMode = 0;
     bool WasAdded = false;
     bool ForceConfirmAddNote = false;
+    std::u16string PageStyles;
 };
 
 struct ZelnotesAddFolderDlgValues {

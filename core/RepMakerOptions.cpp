@@ -150,6 +150,7 @@ TOptions::TOptions()
 
 bool TOptions::Load()
 {
+    m_loaded = false;
     // Until read, a value counts as unreadable: a failure half-way never lets Save write over the rest.
     m_readable.assign(FieldCount, false);
     m_unread.clear();
@@ -180,6 +181,7 @@ bool TOptions::Load()
             return false;
         if (!FolderToStore.empty() && !ReportUtils::IsDirectory(FolderToStore))
             std::filesystem::create_directories(FolderToStore);
+        m_loaded = true;
         return true;
     } catch (const std::exception& failure) {
         if (m_unread.empty())

@@ -29,6 +29,8 @@ public:
     // false and the store folder is not created. A stored AppPath that no longer exists gives way to
     // the running installation's data folder.
     bool Load();
+    // What the last Load returned (false before any).
+    bool Loaded() const { return m_loaded; }
     // Writes the values changed since the last Load or Save (never AppPath, never a value that could
     // not be read), all in one transaction, so that values other processes saved meanwhile stay.
     // False when the write fails (then nothing of it is written) or a changed value was left out
@@ -74,8 +76,9 @@ public:
 
 private:
     using StoredValue = std::variant<std::int32_t, std::string>;
-    std::vector<StoredValue> m_saved;  // per value: as last read from or written to the registry
-    std::vector<bool> m_readable;      // per value: false when the last Load could not read it
+    std::vector<StoredValue> m_saved; // per value: as last read from or written to the registry
+    std::vector<bool> m_readable;     // per value: false when the last Load could not read it
+    bool m_loaded = false;
     std::vector<std::string> m_unread; // names and reasons of the values the last Load could not read
 };
 

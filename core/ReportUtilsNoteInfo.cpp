@@ -60,14 +60,13 @@ struct Head {
 
 // Finds the block by reading as little of the note as needed: the lines between the first line that
 // holds the begin marker and the first later line that holds the end marker, as GetByTemplate cuts
-// them. Without a block the whole file is scanned in chunks and nothing of it is kept.
-Head ReadHeadBlock(int fd)
+// them. Without a block the whole file is scanned in chunks and nothing of it is kept. When buf
+// already holds the whole file (more false), nothing is read.
+Head ReadHeadBlock(int fd, std::string& buf, bool more)
 {
     constexpr std::size_t FirstChunk = 8192;
     constexpr std::size_t Chunk = 1 << 16;
     Head head;
-    std::string buf;
-    bool more = true;
     auto read = [&](std::size_t want) {
         const std::size_t old = buf.size();
         more = ReadMore(fd, buf, want);
@@ -75,7 +74,10 @@ Head ReadHeadBlock(int fd)
             head.binary = true;
     };
 
-    read(FirstChunk);
+    if (more)
+        read(FirstChunk);
+    else
+        head.binary = std::memchr(buf.data(), '\0', buf.size()) != nullptr;
     std::size_t b;
     for (;;) {
         b = buf.find(NoteInfoBegin);
@@ -145,6 +147,41 @@ void AppendText(const pugi::xml_node& node, std::string& out)
     }
 }
 
+// The last note read whole on this thread, while a KeptNoteReads lives.
+struct KeptRead {
+    int keepers = 0;
+    bool valid = false;
+    std::string path;
+    struct stat facts {};
+    std::string bytes;
+};
+thread_local KeptRead kept;
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The whole regular file of size bytes as far as fstat said; a short read of a regular file is its end.
+void ReadWhole(int fd, off_t size, std::string& bytes)
+{
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = FileIo::ReadSome(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            ThrowErrno("cannot read the file");
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || (got < bytes.size() && got >= static_cast<std::size_t>(size)))
+            break;
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(got);
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
@@ -180,14 +217,32 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
             throw std::runtime_error(path + " is not a regular file");
 
         const std::string name(WithoutExtension(FileNamePart(path)));
-        Head head = ReadHeadBlock(file.Get());
+        // A report that keeps reads gets the whole note now and need not read it again.
+        kept.valid = false;
+        const bool keep = kept.keepers > 0 && static_cast<std::uint64_t>(st.st_size) <= KeptNoteReads::KeptNoteLimit;
+        std::string headBuffer;
+        std::string& buf = keep ? kept.bytes : headBuffer;
+        buf.clear();
+        if (keep)
+            ReadWhole(file.Get(), st.st_size, buf);
+        Head head = ReadHeadBlock(file.Get(), buf, !keep);
+        // Kept only as read from the file, never when the read saw another size than fstat.
+        auto keepRead = [&] {
+            if (!keep || buf.size() != static_cast<std::size_t>(st.st_size))
+                return;
+            kept.valid = true;
+            kept.path = path;
+            kept.facts = st;
+        };
         if (head.state == HeadState::Unterminated)
             throw std::runtime_error(path + ": note info block without its end");
 
         std::string block = std::move(head.block);
         if (head.state == HeadState::Missing || IsBlank(block)) {
-            if (!create)
+            if (!create) {
+                keepRead();
                 return false;
+            }
             if (head.binary)
                 throw std::runtime_error(path + " is not a text file");
             if (static_cast<std::uint64_t>(st.st_size) > MaxRewriteSize)
@@ -196,6 +251,8 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
                 WideStringToURF8(GenerateNodeXML(name, std::string(UnknownSiteTitle), "", "", RegionalFormats::Now()));
             if (block.empty() || !addXMLInfoToHTML(path, block))
                 throw std::runtime_error("cannot write an info block into " + path);
+        } else {
+            keepRead();
         }
 
         info.Name = Utf::ToUtf16(name);
@@ -239,6 +296,29 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
         DebugM::Log("ReportUtils.LoadNodeFromFile");
         return false;
     }
+}
+
+KeptNoteReads::KeptNoteReads()
+{
+    ++kept.keepers;
+}
+
+KeptNoteReads::~KeptNoteReads()
+{
+    if (--kept.keepers == 0) {
+        kept.valid = false;
+        std::string().swap(kept.bytes);
+        kept.path.clear();
+    }
+}
+
+bool KeptNoteReads::Take(const std::string& path, const struct stat& facts, std::string& bytes)
+{
+    const bool same = kept.valid && kept.path == path && SameFile(kept.facts, facts);
+    kept.valid = false;
+    if (same)
+        bytes.swap(kept.bytes);
+    return same;
 }
 
 std::u16string GenerateNodeXML(const std::string& title, const std::string& originalTitle,
@@ -295,7 +375,7 @@ bool SaveNodeToXML(const std::string& fileName, const std::string& title, const 
 
 std::string WithInfoBlock(std::string_view page, const std::string& block)
 {
-    // Views into the page: a large note is not held again line by line.
+    // The lines kept are views into the page: a large note is held once, not twice.
     std::vector<std::string_view> kept = LineViews(page);
     if (const auto found = FindBlockLines(kept, NoteInfoBegin, NoteInfoEnd)) {
         // Everything outside the old block, without the WARNING lines that belonged to it, so that

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // The note info block: the NOTE XML at the head of every note file, read and written.
@@ -33,6 +34,25 @@ struct NodeInfo {
 // that is not valid XML reads as empty metadata with the current time, and a DATE and TIME that do
 // not parse as the current time.
 bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create);
+
+// While one of these lives, LoadNodeFromFile keeps on this thread the whole bytes of the last note it
+// read (notes up to KeptNoteLimit bytes) with the facts that identify that version of the file, so
+// that a report that reads each note's info block and then adds the note reads the note once.
+// Nothing outlives the last keeper.
+class KeptNoteReads {
+public:
+    static constexpr std::size_t KeptNoteLimit = 4u << 20;
+
+    KeptNoteReads();
+    ~KeptNoteReads();
+    KeptNoteReads(const KeptNoteReads&) = delete;
+    KeptNoteReads& operator=(const KeptNoteReads&) = delete;
+
+    // True, with the bytes swapped into bytes, when the last note read on this thread was path and
+    // facts (a stat of path now) show the same file: device, inode, size, modification and change
+    // times. The kept read is given up either way.
+    static bool Take(const std::string& path, const struct stat& facts, std::string& bytes);
+};
 
 // The NOTE XML: <NOTE><ORIGINAL_TITLE>..</ORIGINAL_TITLE><ORIGINAL_URL>..</ORIGINAL_URL><TITLE>..
 // </TITLE><DATE>..</DATE><TIME>..</TIME><COMMENTS>..</COMMENTS></NOTE> on one line, without an XML

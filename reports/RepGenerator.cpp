@@ -69,6 +69,9 @@ std::string PlainToHtml(const std::string& text)
 
 std::string CaseFolded(const std::string& text)
 {
+    // Folding changes nothing in ASCII text but A to Z.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return TextUtil::AsciiLower(text);
     std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(text.data(), static_cast<gssize>(text.size())),
                                                      &g_free);
     return folded ? std::string(folded.get()) : text;
@@ -116,14 +119,22 @@ bool StartsReference(const std::string& text, size_t at)
 // in front of it, so that the images show from a report written elsewhere.
 void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
 {
-    const fs::path companion = NoteStore::CompanionFolder(notePath);
-    std::error_code error;
-    if (!fs::is_directory(companion, error))
-        return;
-    const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
     // Notes name their folder encoded ("C%23 tips.files") or, written before, plain ("C# tips.files");
     // as part of an address it is always the encoded name.
     const auto names = NoteStore::CompanionReferenceNames(notePath.stem().string());
+    // Most notes have no pictures: the folder is looked for only when the block names it.
+    const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        for (size_t at = block.find(name); at != std::string::npos; at = block.find(name, at + 1)) {
+            const size_t after = at + name.size();
+            if (after < block.size() && (block[after] == '/' || block[after] == '\\'))
+                return true;
+        }
+        return false;
+    });
+    std::error_code error;
+    if (!named || !fs::is_directory(NoteStore::CompanionFolder(notePath), error))
+        return;
+    const std::string folderAddress = HtmlText::Escape(UriReference::FileUrlFromPath(notePath.parent_path()) + "/");
     for (const std::string& name : names)
         for (char delimiter : {'/', '\\'}) {
             const std::string relative = name + delimiter;
@@ -148,6 +159,7 @@ void MakeImagePathsAbsolute(std::string& block, const fs::path& notePath)
 } // namespace
 
 TRepGenerator::TRepGenerator() = default;
+TRepGenerator::~TRepGenerator() = default;
 
 void TRepGenerator::Cancel()
 {
@@ -177,6 +189,11 @@ std::string TRepGenerator::TemplatePath(const std::string& appPath, ReportUtils:
     if (!name.empty() && fs::is_regular_file(folder + name + ".html", error))
         return folder + name + ".html";
     return folder + "Simple.html";
+}
+
+bool TRepGenerator::UsesTextPath() const
+{
+    return !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
 }
 
 bool TRepGenerator::IsSeparator(char c)
@@ -269,6 +286,8 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
         m_filledHeader = HtmlText::WithScriptPolicy(fill(m_header));
         m_filledFooter = fill(m_footer);
         m_noteTemplate = m_note.Text();
+        if (UsesTextPath())
+            m_keptReads = std::make_unique<ReportUtils::KeptNoteReads>();
         m_tocItemTemplate = m_tocItem.Text();
         m_refItemTemplate = m_refItem.Text();
         return true;
@@ -278,10 +297,8 @@ bool TRepGenerator::Initialize(const std::string& templatePath, const std::strin
     }
 }
 
-void TRepGenerator::TextPathContent(int note, std::string& out)
+void TRepGenerator::TextPathContent(std::string& text, std::string& out)
 {
-    std::string& text = m_readBuffer;
-    ReadBytes(note, text);
     // The page goes in as it stands unless its META names a charset other than UTF-8.
     const std::string declared = HtmlCharset::Declared(text);
     if (!declared.empty() && !HtmlCharset::IsUtf8(declared))
@@ -460,24 +477,32 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
 {
     try {
         m_cancelled = false;
-        const bool textPath = !RemoveHTMLFormatting && !LimitTextSize && IncludeImages;
-        std::error_code error;
-        // The text path reads the file it opened for the check: one look-up of the path per note (a
-        // FIFO or device is not waited for: it is no note).
-        FileIo::FileHandle note(textPath ? ::open(notePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+        const bool textPath = UsesTextPath();
+        // The note as the caller's read of its info block left it, when the file is still that one:
+        // each note is read once.
         struct stat facts {};
-        if (note.Get() >= 0 ? ::fstat(note.Get(), &facts) == 0 && !S_ISREG(facts.st_mode)
-                            : !fs::is_regular_file(notePath, error))
-            return false;
-        if (textPath && note.Get() < 0)
-            FileIo::ThrowErrno("cannot open " + notePath);
+        const bool kept = textPath && ::stat(notePath.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+                          ReportUtils::KeptNoteReads::Take(notePath, facts, m_readBuffer);
+        if (!kept) {
+            std::error_code error;
+            // The text path reads the file it opened for the check: one look-up of the path (a FIFO or
+            // device is not waited for: it is no note).
+            FileIo::FileHandle note(textPath ? ::open(notePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+            if (note.Get() >= 0 ? ::fstat(note.Get(), &facts) == 0 && !S_ISREG(facts.st_mode)
+                                : !fs::is_regular_file(notePath, error))
+                return false;
+            if (textPath && note.Get() < 0)
+                FileIo::ThrowErrno("cannot open " + notePath);
+            if (textPath)
+                ReadBytes(note.Get(), m_readBuffer);
+        }
         std::string title = titleIn, sourceUrl = sourceUrlIn, comments = commentsIn, date = dateIn, time = timeIn;
 
         // The big texts of a note live in buffers kept from note to note: fresh memory for each note
         // costs more than reading it.
         std::string& text = m_textBuffer;
         if (textPath)
-            TextPathContent(note.Get(), text);
+            TextPathContent(m_readBuffer, text);
         else
             text = HtmlEngineContent(notePath, title, sourceUrl, date, time);
 
@@ -504,8 +529,7 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
                                {"#NOTE_TIME#", Escaped(time)},
                                {"#NOTE_COMMENTS#", Escaped(comments)}});
         MakeImagePathsAbsolute(block, notePath);
-        if (!m_notes.Add(block))
-            throw std::runtime_error("the note block could not be kept");
+        m_notes.Add(block);
         AddToRefList(sourceTitle, sourceUrl);
         return true;
     } catch (...) {
@@ -577,10 +601,12 @@ std::string& TRepGenerator::RenderBlock(std::string& text,
         start = at + 11;
     }
     pieces.push_back(m_noteTemplate.substr(start));
+    // Every placeholder begins so; a text without it is left as it is by every pass.
+    const bool textHasPlaceholders = text.find("#NOTE_") != std::string::npos;
     for (const auto& [placeholder, value] : values) {
         for (auto& piece : pieces)
             ReplaceAll(piece, placeholder, value);
-        if (pieces.size() > 1)
+        if (pieces.size() > 1 && textHasPlaceholders)
             ReplaceAll(text, placeholder, value);
     }
     size_t size = 0;
@@ -666,13 +692,17 @@ bool TRepGenerator::Finlize(const std::string& outputPath)
             buffer += "\r\n";
             return true;
         };
-        // The blocks kept in the scratch file go over as they lie there, line breaks included.
-        const auto run = [&](int fd, off_t size) {
-            const bool flushed = writer.Append(buffer);
+        // The note blocks go over as they lie in the scratch file and in memory, line breaks included.
+        const auto flushed = [&] {
+            const bool written = writer.Append(buffer);
             buffer.clear();
-            return flushed && writer.AppendFrom(fd, 0, static_cast<std::size_t>(size));
+            return written;
         };
-        const bool assembled = Assemble(entry, [&] { return m_notes.WriteOut(entry, run); });
+        const auto fileRun = [&](int fd, off_t size) {
+            return flushed() && writer.AppendFrom(fd, 0, static_cast<std::size_t>(size));
+        };
+        const auto bytes = [&](std::string_view run) { return flushed() && writer.Append(run); };
+        const bool assembled = Assemble(entry, [&] { return m_notes.WriteOut(fileRun, bytes); });
         return assembled && writer.Append(buffer) && writer.Commit();
     } catch (...) {
         DebugM::Log("TRepGenerator.Finlize");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,7 +12,8 @@
 struct HtmlElementInfo;
 namespace ReportUtils {
 enum class TemplateKind;
-}
+class KeptNoteReads;
+} // namespace ReportUtils
 
 // The HTML template engine for reports and for viewing one note through a note template. A template
 // is a text file whose sections (header, note block, footer, table of contents, list of references)
@@ -25,6 +27,7 @@ enum class TemplateKind;
 class TRepGenerator {
 public:
     TRepGenerator();
+    ~TRepGenerator();
 
     // Settings, set between construction and Initialize.
     int WordsLimit = 25;        // limit for each note's text when LimitTextSize is on
@@ -79,7 +82,9 @@ private:
         std::string Text() const; // the lines joined with CR LF
     };
 
-    void TextPathContent(int note, std::string& out);
+    // Formatting kept, no limit, images in: the note's body lines go in as they stand.
+    bool UsesTextPath() const;
+    void TextPathContent(std::string& text, std::string& out);
     std::string HtmlEngineContent(const std::string& notePath, std::string& title, std::string& sourceUrl,
                                   std::string& date, std::string& time);
     bool WalkElement(const HtmlElementInfo& element, std::string& collected, int& counter);
@@ -101,4 +106,6 @@ private:
     std::unordered_set<std::string> m_tocKeys, m_refKeys; // case-folded items, for the duplicate check
     long long m_anchor = 1234567890;
     std::string m_readBuffer, m_textBuffer, m_blockBuffer; // reused from note to note
+    // On the text path the notes' info block reads keep what they read for AddNote.
+    std::unique_ptr<ReportUtils::KeptNoteReads> m_keptReads;
 };

@@ -1,5 +1,6 @@
 #include "tree/TreeCommands.h"
 
+#include "automation/PageStyles.h"
 #include "automation/ZelnotesLib_TLB.h"
 #include "core/DebugM.h"
 #include "core/NoteStore.h"
@@ -110,6 +111,7 @@ void RunNoteDialogObject(ZelnoteAddDlgValues& v)
     dialog->put_PrevBaseURL(v.PrevBaseURL);
     dialog->put_PrevFolder(v.PrevFolder);
     dialog->put_PrevTitle(v.PrevTitle);
+    dialog->put_PageStyles(v.PageStyles);
     dialog->Show();
     VARIANT_BOOL b = VARIANT_FALSE;
     dialog->get_Success(&b);
@@ -746,6 +748,7 @@ bool TTreeCommands::AddNote(int mode, const std::string& html, const std::string
         if (mode == 50 || mode == 60 || mode == 80)
             values.Title = U16(title);
         values.HTML = U16(content);
+        values.PageStyles = U16(ZelnotesLib::PageStylesFor(doc, mode, options.KeepPageStyles));
         values.CharSet = U16(pageCharset);
         values.ShowMode = mode == 50 ? 2 : 0;
         values.AutoEditOnAppend = mode == 20 ? true : (mode == 50 || mode == 60) ? false : options.AutoEditOnAppend;

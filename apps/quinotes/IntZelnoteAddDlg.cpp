@@ -215,6 +215,16 @@ HRESULT TZelnoteAddDlg::put_ForceConfirmAddNote(VARIANT_BOOL Value)
     return PropertyAccess::Put(m_values.ForceConfirmAddNote, Value);
 }
 
+HRESULT TZelnoteAddDlg::get_PageStyles(BSTR* Value)
+{
+    return PropertyAccess::Get(m_values.PageStyles, Value);
+}
+
+HRESULT TZelnoteAddDlg::put_PageStyles(const BSTR& Value)
+{
+    return PropertyAccess::Put(m_values.PageStyles, Value);
+}
+
 std::unique_ptr<TComObjectFactory> CreateZelnoteAddDlgFactory()
 {
     return std::make_unique<TAutoObjectFactory>(

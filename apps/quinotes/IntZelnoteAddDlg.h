@@ -51,6 +51,8 @@ public:
     HRESULT get_WasAdded(VARIANT_BOOL* Value) override;
     HRESULT get_ForceConfirmAddNote(VARIANT_BOOL* Value) override;
     HRESULT put_ForceConfirmAddNote(VARIANT_BOOL Value) override;
+    HRESULT get_PageStyles(BSTR* Value) override;
+    HRESULT put_PageStyles(const BSTR& Value) override;
 
 private:
     ZelnoteAddDlgValues m_values;

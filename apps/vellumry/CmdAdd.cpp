@@ -226,10 +226,10 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
 
 int Add(const std::vector<std::string>& args)
 {
-    TOptions& options = Options();
+    TOptions& options = Options(); // read on first use
     // Capturing with settings that could not be read would save into the wrong place and store the
     // defaults over the user's values.
-    if (!options.Load())
+    if (!options.Loaded())
         return Command::Fail("add: " + Command::UnreadSettings(options));
     NoteRequest values;
     NoteCapture::FillFromSettings(values, options);
@@ -314,7 +314,7 @@ int Add(const std::vector<std::string>& args)
         auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
         if (!document)
             return Command::Fail("add: cannot read the page " + address);
-        values.HTML = document->BodyInnerHtml();
+        values.HTML = document->BodyInnerHtmlWithoutScripts();
         values.HTMLParsed = true;
         values.RefTitle = document->Title();
         values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));

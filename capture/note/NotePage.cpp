@@ -79,7 +79,7 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
 }
 
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  std::string bodyUtf8, const std::string& headStyles)
+                  std::string bodyUtf8, const std::string& headStyles, bool scriptFree)
 {
     // An address holding "-->" would end the comment early and put the rest into the page.
     std::string savedFrom = baseUrl;
@@ -98,7 +98,7 @@ std::string Build(const std::string& baseUrl, const std::string& title, const st
         page += HtmlScripts::WithoutScripts(headStyles) + "\n";
     page += "<BASE TARGET=\"_TOP\">\n</HEAD>\n<BODY>\n";
     {
-        const std::string body = HtmlScripts::WithoutScripts(std::move(bodyUtf8));
+        const std::string body = scriptFree ? std::move(bodyUtf8) : HtmlScripts::WithoutScripts(std::move(bodyUtf8));
         page.reserve(page.size() + body.size() + 16);
         page += body;
     }

@@ -14,7 +14,8 @@ std::string Encode(std::string_view utf8, const std::string& charset, std::strin
 // address, head with title, content-type META, the page's style elements (headStyles) and BASE
 // TARGET, then the body (UTF-8 in; handed over with std::move it is not copied). Lines end in LF; the info-block writer
 // turns them into CR LF.
+// scriptFree: the body holds nothing that runs already, so it is not read again to find out.
 std::string Build(const std::string& baseUrl, const std::string& title, const std::string& charset,
-                  std::string bodyUtf8, const std::string& headStyles = {});
+                  std::string bodyUtf8, const std::string& headStyles = {}, bool scriptFree = false);
 
 } // namespace NotePage

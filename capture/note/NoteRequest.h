@@ -14,8 +14,8 @@ struct NoteRequest {
     std::string CharSet;
     std::int32_t ShowMode = 0; // 0 HTML, 1 plain text, 2 images only
     std::string HTML;
-    // HTML is a body as the page parser writes it: the silent save takes it as it is instead of
-    // reading it once more.
+    // HTML is a body as the page parser writes it, without scripts: the silent save takes it as it is
+    // instead of reading it once more.
     bool HTMLParsed = false;
     // The save wrote the note's info block with the note: storing the results leaves it as it is.
     bool InfoWritten = false;
@@ -36,4 +36,7 @@ struct NoteRequest {
     std::int32_t AutoAppendNoteMode = 0;
     bool WasAdded = false;
     bool ForceConfirmAddNote = false;
+    // The page's style sheets, kept with a new note (empty: none). The door decides, by the kind of
+    // capture and the setting KeepPageStyles.
+    std::string PageStyles;
 };

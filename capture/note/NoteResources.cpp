@@ -8,6 +8,7 @@
 #include "platform/FileIo.h"
 #include "platform/TextUtil.h"
 #include "platform/htmldoc/CssReferences.h"
+#include "platform/htmldoc/HtmlScripts.h"
 #include "platform/htmldoc/HtmlTagRewriter.h"
 #include "platform/htmldoc/UriReference.h"
 
@@ -427,7 +428,10 @@ void NoteResources::VisitTag(Tag& tag, Mode mode, bool head)
             src = best;
         if (!IsBlank(src)) {
             const auto value = Picture(src, mode);
-            if (value || lazy || !best.empty())
+            // A script address taken from a lazy or srcset attribute is dropped, as a script src is.
+            if (!value && HtmlScripts::IsScriptAddress(src))
+                tag.Remove("src");
+            else if (value || lazy || !best.empty())
                 tag.Set("src", value.value_or(src));
         }
         if (!best.empty() || lazy)

@@ -147,7 +147,8 @@ NoteSaveResult TNoteSaver::Save(std::string content, const std::string& location
             return result;
 
         m_progress.Step();
-        std::string page = NotePage::Build(request.baseUrl, title, request.charset, std::move(content), styles);
+        std::string page =
+            NotePage::Build(request.baseUrl, title, request.charset, std::move(content), styles, request.scriptFree);
         if (request.info) {
             const std::string block =
                 ReportUtils::NodeInfoBlock(title, request.info->originalTitle, request.info->originalUrl,

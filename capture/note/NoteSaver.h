@@ -58,6 +58,8 @@ struct NoteSaveRequest {
         std::string comments;
     };
     std::optional<Info> info;
+    // The content was written without scripts by the parser (the resource rewrite adds none).
+    bool scriptFree = false;
 };
 
 struct NoteSaveResult {

@@ -143,6 +143,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.title = title;
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
+    request.scriptFree = m_scriptFree;
     if (m_writeInfo)
         request.info = NoteSaveRequest::Info{m_request.RefTitle, m_request.BaseURL, comments};
     if (!m_request.NewNote && titleUnchanged) {
@@ -184,6 +185,7 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
         if (request.HTMLParsed && !session.Appending() && !ReportUtils::IsBlank(session.Title())) {
             // A body the parser wrote reads back as itself: parsing it again would only cost time.
             body = std::move(request.HTML);
+            session.BodyScriptFree(true);
         } else {
             // Parsed once: the saver reads only the body and the address, which a title proposed from
             // the body's text leaves as they are (the title is escaped into the head). Of a large page

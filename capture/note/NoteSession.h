@@ -52,6 +52,8 @@ public:
     // The page's style elements, kept with the note when keep is set.
     // The save writes the note's info block (original title, address, comments) with the note.
     void WriteInfoBlock(bool on) { m_writeInfo = on; }
+    // The body handed to the next Save was written without scripts by the parser.
+    void BodyScriptFree(bool on) { m_scriptFree = on; }
     void SetPageStyles(std::string styles, bool keep)
     {
         m_pageStyles = std::move(styles);
@@ -90,6 +92,7 @@ private:
     std::string m_pageStyles;
     bool m_keepStyles = false;
     bool m_writeInfo = false;
+    bool m_scriptFree = false;
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.

@@ -101,6 +101,8 @@ private:
 
 TfrmAddNote::TfrmAddNote(NoteRequest& request) : m_session(request), m_request(request)
 {
+    // The door handed styles only when the capture keeps them.
+    m_session.SetPageStyles(request.PageStyles, !request.PageStyles.empty());
     try {
         FormCreate();
     } catch (...) {

@@ -20,7 +20,7 @@ void ShowNoteDialog(NoteRequest& request)
                                         folder))
                 return;
             request.Folder = folder;
-            SaveNoteSilently(request);
+            SaveNoteSilently(request, nullptr, request.PageStyles, !request.PageStyles.empty());
             return;
         }
         if (!Ui::InitGtk()) {

@@ -26,6 +26,14 @@ function vellumryPageFacts() {
     selectionHtml = holder.innerHTML;
     selectionText = selection.toString();
   }
+  // The head's style sheets; the host turns them into the markup every document gives.
+  const headStyles = [];
+  for (const e of document.head ? document.head.children : []) {
+    const tag = e.tagName.toLowerCase();
+    if (tag === 'style') headStyles.push({ style: e.outerHTML });
+    else if (tag === 'link' && e.getAttribute('href'))
+      headStyles.push({ rel: e.getAttribute('rel') || '', href: String(e.href), media: e.getAttribute('media') || '' });
+  }
   const body = document.body;
   return {
     url: location.href,
@@ -39,6 +47,7 @@ function vellumryPageFacts() {
     links: linked(document.links, 'href'),
     imageInputs: linked(document.querySelectorAll('input[type=image]'), 'src'),
     imgCount: document.getElementsByTagName('img').length,
+    headStyles,
   };
 }
 

@@ -57,6 +57,11 @@ public:
 
     virtual std::string BodyInnerHtml() = 0;
     virtual std::string BodyInnerText() = 0;
+    // The style sheets of the page's head as markup, in document order, each followed by a line end:
+    // a <link rel=stylesheet> that is not an alternate one as <link rel="stylesheet" href="..."> with
+    // its absolute address and its media (StyleSheetLink), a <style> element as its outerHTML. Only
+    // the head's own children count; scripts never. Empty when the head has none.
+    virtual std::string HeadStyles() = 0;
     // The body's direct child elements in document order (text directly in the body is not included).
     virtual std::vector<HtmlElementInfo> BodyChildren() = 0;
 

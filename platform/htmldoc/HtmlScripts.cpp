@@ -81,9 +81,9 @@ bool IsScriptAttribute(const GumboNode* element, const GumboAttribute* attribute
         return true;
     if (!IsAddressAttribute(name))
         return false;
-    const std::string scheme = SchemeOf(attribute->value);
-    if (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript")
+    if (IsScriptAddress(attribute->value))
         return true;
+    const std::string scheme = SchemeOf(attribute->value);
     if (scheme == "data" && (name == "src" || name == "data")) {
         const std::string tag = GumboTree::LocalName(element);
         return tag == "iframe" || tag == "frame" || tag == "object" || tag == "embed";
@@ -131,6 +131,18 @@ bool HoldsScripts(const GumboNode* root)
 
 } // namespace
 
+bool IsScriptAddress(std::string_view value)
+{
+    const std::string scheme = SchemeOf(value);
+    return scheme == "javascript" || scheme == "vbscript" || scheme == "livescript";
+}
+
+const GumboTree::SerializeFilter& Filter()
+{
+    static const GumboTree::SerializeFilter filter{IsScriptElement, IsScriptAttribute};
+    return filter;
+}
+
 std::string WithoutScripts(std::string bodyHtml)
 {
     if (!MayHoldScripts(bodyHtml))
@@ -138,7 +150,7 @@ std::string WithoutScripts(std::string bodyHtml)
     // The page itself is parsed unless bounding changed it; it is what comes back when it holds no script.
     std::string limited;
     const std::string& text = HtmlBounds::Bounded(bodyHtml, limited) ? limited : bodyHtml;
-    const GumboTree::SerializeFilter filter{IsScriptElement, IsScriptAttribute};
+    const GumboTree::SerializeFilter& filter = Filter();
     if (text.size() > HtmlPieces::DefaultPartSize) {
         // A large body is read a part at a time: its tree would take many times its size.
         bool holdsScripts = false;

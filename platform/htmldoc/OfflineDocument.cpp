@@ -7,7 +7,9 @@
 #include "platform/htmldoc/HtmlBounds.h"
 #include "platform/htmldoc/HtmlCharset.h"
 #include "platform/htmldoc/HtmlPieces.h"
+#include "platform/htmldoc/HtmlScripts.h"
 #include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/StyleSheetLink.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <gumbo.h>
@@ -288,7 +290,7 @@ std::string OfflineDocument::BaseUrl() const
     return UriReference::Resolve(m_address, GumboTree::Attribute(base, "href"));
 }
 
-std::string OfflineDocument::HeadStyles() const
+std::string OfflineDocument::HeadStyles()
 {
     std::string styles;
     try {
@@ -308,13 +310,10 @@ std::string OfflineDocument::HeadStyles() const
                 continue;
             const char* rel = GumboTree::Attribute(node, "rel");
             const char* href = GumboTree::Attribute(node, "href");
-            if (!rel || !href || TextUtil::AsciiLower(rel).find("stylesheet") == std::string::npos ||
-                TextUtil::AsciiLower(rel).find("alternate") != std::string::npos)
+            if (!rel || !href || !*href || !StyleSheetLink::Applies(rel))
                 continue;
-            styles += "<link rel=\"stylesheet\" href=\"" + HtmlText::Escape(UriReference::Resolve(base, href)) + "\"";
-            if (const char* media = GumboTree::Attribute(node, "media"))
-                styles += " media=\"" + HtmlText::Escape(media) + "\"";
-            styles += ">\n";
+            const char* media = GumboTree::Attribute(node, "media");
+            styles += StyleSheetLink::Markup(UriReference::Resolve(base, href), media ? media : "");
         }
     } catch (...) {
         return {};
@@ -357,6 +356,16 @@ std::string OfflineDocument::SelectionText()
 
 std::string OfflineDocument::BodyInnerHtml()
 {
+    return BodyHtml(nullptr);
+}
+
+std::string OfflineDocument::BodyInnerHtmlWithoutScripts()
+{
+    return BodyHtml(&HtmlScripts::Filter());
+}
+
+std::string OfflineDocument::BodyHtml(const GumboTree::SerializeFilter* filter)
+{
     try {
         if (m_large && !m_output) {
             std::string html;
@@ -365,15 +374,15 @@ std::string OfflineDocument::BodyInnerHtml()
             html.reserve(m_text.size() + m_text.size() / 4);
             HtmlPieces::Visitor visitor;
             visitor.children = [&](const GumboNode* parent, unsigned first, unsigned count) {
-                GumboTree::AppendChildrenHtml(html, parent, first, count);
+                GumboTree::AppendChildrenHtml(html, parent, first, count, filter);
             };
-            visitor.open = [&](const GumboNode* element) { GumboTree::AppendStartTag(html, element); };
+            visitor.open = [&](const GumboNode* element) { GumboTree::AppendStartTag(html, element, filter); };
             visitor.close = [&](const std::string& localName) { GumboTree::AppendEndTag(html, localName); };
             if (HtmlPieces::Visit(m_text, HtmlPieces::Kind::Document, HtmlPieces::DefaultPartSize, visitor))
                 return html;
         }
         const GumboNode* body = Body();
-        return body ? GumboTree::InnerHtml(body) : std::string{};
+        return body ? GumboTree::InnerHtml(body, filter) : std::string{};
     } catch (...) {
         return {};
     }

@@ -10,6 +10,9 @@
 
 struct GumboInternalOutput;
 struct GumboInternalNode;
+namespace GumboTree {
+struct SerializeFilter;
+}
 
 // An HTML page read offline with gumbo: no scripts run, nothing is fetched. It answers the facts of
 // the page; it has no selection, no editing and no commands (they return false or nothing).
@@ -33,10 +36,6 @@ public:
                                   const std::function<bool(const HtmlElementInfo&)>& visit,
                                   std::string* title = nullptr);
 
-    // The style sheets of the page's head as markup: its <link rel=stylesheet> elements (the address
-    // made absolute, the media kept) and <style> elements, in order.
-    std::string HeadStyles() const;
-
     ~OfflineDocument() override;
     OfflineDocument(const OfflineDocument&) = delete;
     OfflineDocument& operator=(const OfflineDocument&) = delete;
@@ -47,7 +46,11 @@ public:
     std::string SelectionHtml() override;
     std::string SelectionText() override;
     std::string BodyInnerHtml() override;
+    // The same without anything that runs (as HtmlScripts::WithoutScripts leaves it), written in the
+    // one serialization.
+    std::string BodyInnerHtmlWithoutScripts();
     std::string BodyInnerText() override;
+    std::string HeadStyles() override;
     // The start of BodyInnerText, of at least length bytes when the body holds that much text (the
     // whole of it otherwise). A large page gives it from the first part of it that holds text.
     std::string BodyInnerTextStart(std::size_t length);
@@ -72,6 +75,7 @@ private:
     // parsed whole anyway.
     const GumboInternalOutput* HeadTree() const;
     const GumboInternalNode* Body() const;
+    std::string BodyHtml(const GumboTree::SerializeFilter* filter);
     std::string BaseUrl() const;
 
     std::string m_text; // the page in UTF-8; gumbo's trees point into it

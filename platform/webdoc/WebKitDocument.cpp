@@ -1,5 +1,6 @@
 #include "platform/webdoc/WebKitDocument.h"
 
+#include "platform/htmldoc/StyleSheetLink.h"
 #include "platform/webdoc/WebViews.h"
 
 #include <strings.h>
@@ -215,6 +216,31 @@ std::string WebKitDocument::BodyInnerHtml()
 std::string WebKitDocument::BodyInnerText()
 {
     return ToCrLf(EvaluateString("return document.body ? document.body.innerText : '';").value_or(""));
+}
+
+std::string WebKitDocument::HeadStyles()
+{
+    // The DOM gives the addresses absolute (against the page's <base> too); the markup is made here,
+    // as for the other documents.
+    const GObjectPtr<JSCValue> array = Evaluate(R"JS(
+        if (!document.head) return [];
+        var styles = [];
+        for (var e of document.head.children) {
+            var tag = e.tagName.toLowerCase();
+            if (tag == 'style') styles.push({style: e.outerHTML});
+            else if (tag == 'link' && e.getAttribute('href'))
+                styles.push({rel: e.getAttribute('rel') || '', href: e.href, media: e.getAttribute('media') || ''});
+        }
+        return styles;)JS");
+    std::string styles;
+    ForEachItem(array.get(), [&](JSCValue* item) {
+        const GObjectPtr<JSCValue> style(jsc_value_object_get_property(item, "style"));
+        if (style && jsc_value_is_string(style.get()))
+            styles += PropertyString(item, "style") + "\n";
+        else if (StyleSheetLink::Applies(PropertyString(item, "rel")))
+            styles += StyleSheetLink::Markup(PropertyString(item, "href"), PropertyString(item, "media"));
+    });
+    return styles;
 }
 
 std::vector<HtmlElementInfo> WebKitDocument::BodyChildren()

@@ -31,6 +31,7 @@ public:
     std::string SelectionText() override;
     std::string BodyInnerHtml() override;
     std::string BodyInnerText() override;
+    std::string HeadStyles() override;
     std::vector<HtmlElementInfo> BodyChildren() override;
     std::vector<HtmlLinkedElement> Images() override;
     std::vector<HtmlLinkedElement> Links() override;

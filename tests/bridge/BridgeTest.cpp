@@ -86,7 +86,12 @@ TEST(RemoteDocumentTest, StandsForThePageFactsAndKeepsItsCommandsInOrder)
     const auto page = Json::Parse(R"({"url":"http://example.org/a","title":"A","charset":"windows-1251",
         "selectionHtml":"<b>x</b>","selectionText":"x\ny","bodyText":"1\n2","imgCount":2,
         "images":[{"url":"http://example.org/i.png","outerHtml":"<img src=\"i.png\">"}],
-        "children":[{"tagName":"P","innerText":"p\nq","outerHtml":"<p>p<br>q</p>"}]})");
+        "children":[{"tagName":"P","innerText":"p\nq","outerHtml":"<p>p<br>q</p>"}],
+        "headStyles":[{"rel":"stylesheet","href":"http://example.org/a&b.css","media":"print"},
+                      {"style":"<style>p { color: red }</style>"},
+                      {"rel":"alternate stylesheet","href":"http://example.org/alt.css","media":""},
+                      {"rel":"icon","href":"http://example.org/i.ico","media":""},
+                      {"rel":"StyleSheet","href":"http://example.org/b.css","media":""}]})");
     ASSERT_TRUE(page);
     std::string error;
     auto document = RemoteDocument::FromJson(*page, &error);
@@ -99,6 +104,11 @@ TEST(RemoteDocumentTest, StandsForThePageFactsAndKeepsItsCommandsInOrder)
     EXPECT_EQ(document->ImgTagCount(), 2);
     ASSERT_EQ(document->Images().size(), 1u);
     EXPECT_EQ(document->Images()[0].url, "http://example.org/i.png");
+    // The head's sheets in the one markup of every document: alternate sheets and other links left out.
+    EXPECT_EQ(document->HeadStyles(),
+              "<link rel=\"stylesheet\" href=\"http://example.org/a&amp;b.css\" media=\"print\">\n"
+              "<style>p { color: red }</style>\n"
+              "<link rel=\"stylesheet\" href=\"http://example.org/b.css\">\n");
 
     EXPECT_TRUE(document->Exec(HtmlDocument::CmdSelectAll));
     EXPECT_TRUE(document->Exec(HtmlDocument::CmdForeColor, "FF0000"));
@@ -113,7 +123,8 @@ TEST(RemoteDocumentTest, RefusesUnknownMembersAndWrongKinds)
 {
     for (const char* text :
          {R"j({"url":"x","script":"alert(1)"})j", R"({"title":3})", R"({"images":[{"url":"x","on":1}]})",
-          R"({"imgCount":-1})", R"({"children":"<p>"})", R"([])"}) {
+          R"({"imgCount":-1})", R"({"children":"<p>"})", R"([])", R"({"headStyles":[{"href":1}]})",
+          R"({"headStyles":[{"style":"<style></style>","href":"x"}]})", R"({"headStyles":[{"script":"x"}]})"}) {
         std::string error;
         EXPECT_FALSE(RemoteDocument::FromJson(*Json::Parse(text), &error)) << text;
         EXPECT_FALSE(error.empty()) << text;

@@ -212,7 +212,7 @@ TEST_F(ComLibraryTest, DualInterfaceAndIDispatchShareOneState)
     EXPECT_EQ(disp->GetTypeInfo(0, 0, &info), S_OK);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->iid, IID_IZelnoteAddDlg);
-    EXPECT_EQ(info->members.size(), 40u);
+    EXPECT_EQ(info->members.size(), 42u);
     EXPECT_EQ(disp->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
 }
 

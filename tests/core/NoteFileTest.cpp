@@ -2,9 +2,14 @@
 #include "core/ReportUtilsStore.h"
 #include "platform/RegionalFormats.h"
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ReportUtils;
@@ -532,4 +537,90 @@ TEST_F(NoteFile, SavingIntoAMissingFolderCreatesIt)
     ASSERT_TRUE(SaveNodeToXML(file, "Fresh", "", "", RegionalFormats::Now(), ""));
     NodeInfo info;
     EXPECT_TRUE(LoadNodeFromFile(file, info, false));
+}
+
+// --- Reads kept for the report that adds the note next ---
+
+TEST_F(NoteFile, AKeptReadIsHandedOverOnlyWhileTheFileIsTheOneRead)
+{
+    const std::string xml = WideStringToURF8(GenerateNodeXML("Kept", "Source", "http://x.test/", "", 46000.5));
+    const std::string original = Note(xml, "<HTML>\r\n<BODY>\r\nold text\r\n</BODY>\r\n</HTML>\r\n");
+    const std::string withoutBlock = "<HTML>\r\n<BODY>\r\nno block\r\n</BODY>\r\n</HTML>\r\n";
+    const std::string note = P("Store/Kept.html");
+    const std::string other = P("Store/Other.html");
+    auto setTimes = [](const std::string& path, const struct stat& from) {
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        std::string content;                          // the file before the info read
+        bool create;                                  // LoadNodeFromFile's create flag
+        std::function<void(const struct stat&)> then; // between the info read and the add
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"unchanged", original, false, [](const struct stat&) {}, true},
+        {"a page without a block, not rewritten", withoutBlock, false, [](const struct stat&) {}, true},
+        {"a page given a block", withoutBlock, true, [](const struct stat&) {}, false},
+        {"rewritten in place, same size, modification time put back", original, false,
+         [&](const struct stat& read) {
+             // Past the file system's clock tick, so that the change time moves.
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             std::string changed = original;
+             changed.replace(changed.find("old"), 3, "new");
+             std::ofstream(note, std::ios::binary | std::ios::in | std::ios::out) << changed;
+             setTimes(note, read);
+         },
+         false},
+        {"replaced by another file of the same size and time", original, false,
+         [&](const struct stat& read) {
+             std::string changed = original;
+             changed.replace(changed.find("old"), 3, "new");
+             WriteFile(other, changed);
+             setTimes(other, read);
+             std::filesystem::rename(other, note);
+         },
+         false},
+        {"grown", original, false, [&](const struct stat&) { std::ofstream(note, std::ios::app) << "more"; }, false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(note, c.content);
+        KeptNoteReads keeper;
+        NodeInfo info;
+        LoadNodeFromFile(note, info, c.create);
+        struct stat read {};
+        ASSERT_EQ(::stat(note.c_str(), &read), 0);
+        c.then(read);
+        struct stat now {};
+        ASSERT_EQ(::stat(note.c_str(), &now), 0);
+        std::string bytes = "left over";
+        EXPECT_EQ(KeptNoteReads::Take(note, now, bytes), c.handedOver) << c.what;
+        if (c.handedOver)
+            EXPECT_EQ(bytes, ReadFile(note)) << c.what;
+        else
+            EXPECT_EQ(bytes, "left over") << c.what;
+        EXPECT_FALSE(KeptNoteReads::Take(note, now, bytes)) << c.what << ": handed over once";
+    }
+
+    // Another note's read, or a read made while nobody keeps, is not handed over.
+    WriteFile(note, original);
+    WriteFile(other, original);
+    struct stat now {};
+    ASSERT_EQ(::stat(note.c_str(), &now), 0);
+    std::string bytes;
+    {
+        KeptNoteReads keeper;
+        NodeInfo info;
+        ASSERT_TRUE(LoadNodeFromFile(other, info, false));
+        EXPECT_FALSE(KeptNoteReads::Take(note, now, bytes));
+    }
+    NodeInfo info;
+    ASSERT_TRUE(LoadNodeFromFile(note, info, false));
+    EXPECT_FALSE(KeptNoteReads::Take(note, now, bytes));
+    {
+        KeptNoteReads keeper;
+        ASSERT_TRUE(LoadNodeFromFile(note, info, false));
+    }
+    EXPECT_FALSE(KeptNoteReads::Take(note, now, bytes)) << "nothing outlives the last keeper";
 }

@@ -97,6 +97,7 @@ public:
     std::string SelectionText() override { return {}; }
     std::string BodyInnerHtml() override { return {}; }
     std::string BodyInnerText() override { return {}; }
+    std::string HeadStyles() override { return {}; }
     std::vector<HtmlElementInfo> BodyChildren() override { return {}; }
     std::vector<HtmlLinkedElement> Images() override { return {}; }
     std::vector<HtmlLinkedElement> Links() override { return {}; }

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { PNG, World, selectText } from './support.mjs';
+import { PNG, STYLE_SHEET, World, selectText } from './support.mjs';
 
 const world = new World();
 before(() => world.start());
@@ -53,6 +53,24 @@ test('the visible note dialog saves when answered with Save', async () => {
   const saved = world.notes().map((n) => fs.readFileSync(n, 'utf8')).find((h) => h.includes('Tickets are sold'));
   assert.ok(saved, 'the new note holds the selection');
   await world.setting('ConfirmAddNote', '0');
+  await page.close();
+});
+
+test('Entire Page from the toolbar button keeps the page style sheet in the companion folder', async () => {
+  const before = new Set(world.notes());
+  const page = await world.openPage('/styled.html');
+  const { answer } = await world.menuAnswering('band-page', page.url(), /^Choose folder to save to/);
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  const added = world.notes().filter((n) => !before.has(n));
+  assert.equal(added.length, 1);
+  const html = fs.readFileSync(added[0], 'utf8');
+  const head = html.slice(0, html.indexOf('</HEAD>'));
+  const companion = added[0].replace(/\.html$/, '.files');
+  assert.deepEqual(fs.readFileSync(path.join(companion, 'site.css'), 'utf8'), STYLE_SHEET);
+  const folder = encodeURIComponent(path.basename(companion)).replace(/%20/g, '(?:%20| )');
+  assert.match(head, new RegExp(`<link rel="stylesheet" href="${folder}/site\\.css">`));
+  assert.match(head, /<style>h1 \{ letter-spacing: 2px \}<\/style>/);
+  assert.doesNotMatch(html, /app\.js|<script/i, 'scripts are never stored');
   await page.close();
 });
 

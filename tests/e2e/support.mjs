@@ -23,6 +23,8 @@ export const PNG = Buffer.from(
   'base64',
 );
 
+export const STYLE_SHEET = 'body { font-family: serif }\n.times { color: rgb(0, 0, 128) }\n';
+
 export class World {
   async start() {
     this.root = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumry-e2e-'));
@@ -83,12 +85,25 @@ export class World {
     return stdout.trim();
   }
 
-  // Pages of the loopback server: /page.html with a selection target, relative links and pictures.
+  // Pages of the loopback server: /page.html with a selection target, relative links and pictures;
+  // /styled.html with a style sheet of its own (STYLE_SHEET) and a style element.
   serve() {
     this.server = http.createServer((request, response) => {
       if (request.url.startsWith('/img/')) {
         response.writeHead(200, { 'Content-Type': 'image/png' });
         response.end(PNG);
+        return;
+      }
+      if (request.url === '/css/site.css') {
+        response.writeHead(200, { 'Content-Type': 'text/css' });
+        response.end(STYLE_SHEET);
+        return;
+      }
+      if (request.url === '/styled.html') {
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        response.end(`<!DOCTYPE html><html><head><title>Styled timetable</title>
+<link rel="stylesheet" href="css/site.css"><style>h1 { letter-spacing: 2px }</style>
+<script src="/js/app.js"></script></head><body><h1>Ferries</h1><p class="times">Daily at nine.</p></body></html>`);
         return;
       }
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });

@@ -219,6 +219,24 @@ TEST_F(CaptureFidelity, LazyAndResponsivePicturesStoreTheRealOne)
               (std::set<std::string>{"real.jpg", "big.jpg", "two.jpg", "wide.webp", "fallback.jpg"}));
 }
 
+// Nothing that runs reaches the note, whether the page wrote it or a lazy or srcset picture names it.
+TEST_F(CaptureFidelity, NothingThatRunsReachesTheNote)
+{
+    Put("runs.html", "<title>Runs</title><body onload=\"alert(1)\"><script>alert(2)</script>"
+                     "<p onclick=\"alert(3)\">kept text</p><a href=\"javascript:alert(4)\">link</a>"
+                     "<img src=\"x.gif\" data-src=\" JavaScript:alert(5)\" alt=lazy>"
+                     "<img src=\"y.gif\" srcset=\"javascript:alert(6) 2x\" alt=set>"
+                     "<iframe srcdoc=\"&lt;script&gt;alert(7)&lt;/script&gt;\"></iframe>"
+                     "<svg><script>alert(8)</script><circle r=\"2\"></circle></svg>");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const std::string html = TestEnvironment::ReadFile(Add(server.Url("/runs.html")));
+    EXPECT_EQ(html.find("alert"), std::string::npos) << html;
+    for (const char* kept :
+         {"<p>kept text</p>", "<a>link</a>", "<img alt=\"lazy\">", "<img alt=\"set\">", "<circle r=\"2\">"})
+        EXPECT_NE(html.find(kept), std::string::npos) << kept << " in\n" << html;
+}
+
 TEST_F(CaptureFidelity, StyleSheetsWithTheirImportsAndPicturesStayInTheCompanionFolder)
 {
     Put("site/styled.html", "<html><head><title>Styled</title>"

@@ -1,7 +1,10 @@
 #include "GuiTestKit.h"
+#include "LoopbackServer.h"
 #include "TestEnvironment.h"
 #include "automation/HtmlDocumentObject.h"
+#include "automation/PageStyles.h"
 #include "automation/ZelnotesLib_TLB.h"
+#include "core/RepMakerOptions.h"
 #include "core/ReportUtils.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -9,10 +12,14 @@
 #include "platform/ui/Ui.h"
 #include "platform/webdoc/WebKitDocument.h"
 #include "platform/webdoc/WebViews.h"
+#include "tree/TreeCommands.h"
+#include "tree/WebBrowser.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <set>
 #include <webkit2/webkit2.h>
 
 namespace fs = std::filesystem;
@@ -55,13 +62,13 @@ protected:
     }
 
     // Plays the user: once the note dialog shows its proposed title, presses the key.
-    void AnswerNoteDialog(guint key, GdkModifierType modifiers)
+    void AnswerNoteDialog(guint key, GdkModifierType modifiers, const std::string& title = "Swifts")
     {
         Glib::signal_timeout().connect(
-            [key, modifiers] {
+            [key, modifiers, title] {
                 for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
                     if (window->get_mapped() && window->get_modal() && window->get_title() != "Note" &&
-                        window->get_title().find("Swifts") == 0) {
+                        window->get_title().find(title) == 0) {
                         GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
                         event->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
                         event->key.keyval = key;
@@ -168,4 +175,119 @@ TEST_F(CaptureTest, WithTheDialogOffTheNoteGoesIntoTheFolderChosen)
     EXPECT_EQ(info.OriginalURL, u"http://birds.example.org/swifts.html");
     EXPECT_EQ(Setting("DefFolder"), "Web/Swift facts");
     EXPECT_EQ(Setting("PrevFolder"), "Web/Swift facts");
+}
+
+namespace {
+// quiview's pane as the tree's commands see it.
+class PaneBrowser : public NotesTree::WebBrowser {
+public:
+    explicit PaneBrowser(HtmlDocument* page) : m_page(page) {}
+    void Navigate(const std::string&, bool) override {}
+    HtmlDocument* Document() override { return m_page; }
+
+private:
+    HtmlDocument* m_page;
+};
+
+// Captures of a real page with style sheets (a Debian documentation page served on loopback): the
+// page's sheets, with what they import and name, go into the note's companion folder and are
+// linked from its head.
+class StyledPageCapture : public CaptureTest {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quorvik\\Vellumry", true));
+        reg.WriteInteger("SaveImages", 1);
+        reg.WriteInteger("AutoAppendNoteMode", 0); // every capture a note of its own
+        ASSERT_TRUE(m_site.Available());
+        ASSERT_TRUE(WebViews::LoadUriAndWait(m_view, m_site.Url("/cmake/command/break.html")));
+    }
+
+    // The notes of the folder Web.
+    std::set<fs::path> Notes() const
+    {
+        std::set<fs::path> notes;
+        for (const auto& entry : fs::directory_iterator(m_store + "Web"))
+            if (entry.path().extension() == ".html")
+                notes.insert(entry.path());
+        return notes;
+    }
+    // The one note that a capture added.
+    fs::path Added(const std::set<fs::path>& before) const
+    {
+        std::vector<fs::path> added;
+        for (const fs::path& note : Notes())
+            if (!before.count(note))
+                added.push_back(note);
+        EXPECT_EQ(added.size(), 1u);
+        return added.empty() ? fs::path() : added[0];
+    }
+    static std::set<std::string> Files(const fs::path& note)
+    {
+        std::set<std::string> names;
+        const fs::path companion = note.parent_path() / (note.stem().string() + ".files");
+        if (fs::exists(companion))
+            for (const auto& entry : fs::directory_iterator(companion))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+    static std::string Head(const fs::path& note)
+    {
+        const std::string html = TestEnvironment::ReadFile(note);
+        const std::size_t start = html.find("<HEAD>");
+        return start == std::string::npos ? std::string() : html.substr(start, html.find("</HEAD>") - start);
+    }
+
+    const std::set<std::string> m_sheets{"pygments.css", "cmake.css", "default.css",
+                                         "classic.css",  "basic.css", "file.png"};
+    LoopbackServer m_site = LoopbackServer::Site((TestEnvironment::SourceDir() / "tests/data/capture").string());
+};
+} // namespace
+
+TEST_F(StyledPageCapture, EntirePageFromTheTreeKeepsTheStyleSheetsUnlessSwitchedOff)
+{
+    TOptions options;
+    ASSERT_TRUE(options.Load());
+    NotesTree::TNotesTree tree(options);
+    NotesTree::TTreeCommands commands(tree);
+    PaneBrowser pane(m_document.get());
+    tree.SetBrowser(&pane);
+    tree.LoadTree(false);
+
+    AnswerNoteDialog(GDK_KEY_s, GDK_CONTROL_MASK, "break");
+    ASSERT_TRUE(commands.actAddSelectionExecute(ZelnotesLib::CaptureEntirePage));
+    const fs::path note = Added({});
+    std::set<std::string> sheets = m_sheets;
+    sheets.insert("cmake-logo-16.png"); // the body's picture
+    EXPECT_EQ(Files(note), sheets);
+    const std::string head = Head(note);
+    for (const char* sheet : {"pygments.css", "cmake.css"})
+        EXPECT_THAT(head, ::testing::ContainsRegex(std::string("<link rel=\"stylesheet\" href=\"[^\"]+\\.files/") +
+                                                   sheet + "\">"));
+    EXPECT_EQ(head.find("127.0.0.1"), std::string::npos) << "no sheet is left on the server";
+    EXPECT_EQ(TestEnvironment::ReadFile(note).find("<script"), std::string::npos);
+
+    options.KeepPageStyles = false;
+    AnswerNoteDialog(GDK_KEY_s, GDK_CONTROL_MASK, "break");
+    ASSERT_TRUE(commands.actAddSelectionExecute(ZelnotesLib::CaptureEntirePage));
+    const fs::path plain = Added({note});
+    EXPECT_EQ(Files(plain), std::set<std::string>{"cmake-logo-16.png"});
+    EXPECT_EQ(TestEnvironment::ReadFile(plain).find("stylesheet"), std::string::npos);
+}
+
+TEST_F(StyledPageCapture, SelectionFromTheContextMenuKeepsTheStyleSheets)
+{
+    m_document->EvaluateString("var p = Array.from(document.querySelectorAll('p')).find(function (e) {"
+                               "  return e.textContent.indexOf('Break from') == 0; });"
+                               "var r = document.createRange(); r.selectNodeContents(p);"
+                               "getSelection().removeAllRanges(); getSelection().addRange(r); return '';");
+    AnswerNoteDialog(GDK_KEY_s, GDK_CONTROL_MASK, "Break from");
+    Capture();
+    const fs::path note = Added({});
+    EXPECT_EQ(Files(note), m_sheets);
+    EXPECT_THAT(Head(note), ::testing::ContainsRegex("<link rel=\"stylesheet\" href=\"[^\"]+\\.files/cmake\\.css\">"));
 }

@@ -23,6 +23,7 @@ public:
     std::string SelectionText() override { return m_page.SelectionText(); }
     std::string BodyInnerHtml() override { return m_page.BodyInnerHtml(); }
     std::string BodyInnerText() override { return m_page.BodyInnerText(); }
+    std::string HeadStyles() override { return m_page.HeadStyles(); }
     std::vector<HtmlElementInfo> BodyChildren() override { return m_page.BodyChildren(); }
     std::vector<HtmlLinkedElement> Images() override { return m_page.Images(); }
     std::vector<HtmlLinkedElement> Links() override { return m_page.Links(); }

@@ -1,4 +1,6 @@
+#include "automation/PageStyles.h"
 #include "capture/note/object/NoteCaptureObjects.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ const std::pair<std::u16string Values::*, std::string Request::*> Texts[] = {
     {&Values::Folder, &Request::Folder},           {&Values::RefTitle, &Request::RefTitle},
     {&Values::Comments, &Request::Comments},       {&Values::FolderToStore, &Request::FolderToStore},
     {&Values::PrevFolder, &Request::PrevFolder},   {&Values::PrevTitle, &Request::PrevTitle},
-    {&Values::PrevBaseURL, &Request::PrevBaseURL},
+    {&Values::PrevBaseURL, &Request::PrevBaseURL}, {&Values::PageStyles, &Request::PageStyles},
 };
 const std::pair<bool Values::*, bool Request::*> Flags[] = {
     {&Values::Success, &Request::Success},
@@ -102,4 +104,20 @@ TEST(NoteRequest, ResultsGoBackAndUntouchedTextsStayAsTheCallerPutThem)
     EXPECT_EQ(values.PrevBaseURL, u"http://example.test/");
     EXPECT_EQ(values.BaseURL, u"http://example.test/");
     EXPECT_EQ(values.HTML, u"<p>body</p>") << "HTML is not a result";
+}
+
+TEST(PageStylesFor, OnlyASelectionOrTheEntirePageKeepsTheSheetsAndOnlyWhenSwitchedOn)
+{
+    auto page = OfflineDocument::FromString("<html><head><link rel=stylesheet href=a.css><style>p{}</style></head>"
+                                            "<body><p>x</p></body></html>",
+                                            "http://example.org/dir/");
+    const std::string styles = "<link rel=\"stylesheet\" href=\"http://example.org/dir/a.css\">\n<style>p{}</style>\n";
+    using namespace ZelnotesLib;
+    for (const int kind : {CaptureSelection, CaptureEntirePage}) {
+        EXPECT_EQ(PageStylesFor(page.get(), kind, true), styles) << kind;
+        EXPECT_EQ(PageStylesFor(page.get(), kind, false), "") << kind;
+    }
+    for (const int kind : {CaptureEmpty, CaptureClipboard, CapturePlainText, CaptureImages, CaptureDropped})
+        EXPECT_EQ(PageStylesFor(page.get(), kind, true), "") << kind;
+    EXPECT_EQ(PageStylesFor(nullptr, CaptureEntirePage, true), "");
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -250,11 +251,17 @@ TEST_F(RepGeneratorTest, ReferencesWithoutDuplicates)
         {"  ", "https://WWW.Other.test:8080/x?q=1&r=2"}, // no title: the short URL
         {"No protocol", "just-a-name"},
         {"Blank address", "   "},
+        {"Straße", "http://s.test/"},
+        {"STRASSE", "http://s.test/"}, // the same when folded, though only one is ASCII
+        {"Café", "http://www.site.test/é.html"},
+        {"CAFÉ", "http://www.site.test/É.html"}, // same, but for case beyond ASCII
     };
     for (const auto& [title, url] : sources)
         ASSERT_TRUE(generator.AddNote(note, "n", title, url, "", "d", "t"));
     const std::string report = Joined(Finish(generator));
-    EXPECT_EQ(Count(report, "R["), 4u) << report;
+    EXPECT_EQ(Count(report, "R["), 6u) << report;
+    EXPECT_NE(report.find("R[Straße|http://s.test/|http://s.test]"), std::string::npos);
+    EXPECT_NE(report.find("R[Café|http://www.site.test/é.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[Page|http://www.site.test/a.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[Page|http://www.site.test/b.html|http://www.site.test]"), std::string::npos);
     EXPECT_NE(report.find("R[other.test:8080|https://WWW.Other.test:8080/x?q=1&amp;r=2|https://WWW.Other.test]"),
@@ -272,6 +279,15 @@ TEST_F(RepGeneratorTest, TextPathCopiesTheBodyLines)
     const std::string note = WriteNote(m_notes, "n", "<P>one</P>\n<p>two <b>#NOTE_TITLE#</b></p>");
     EXPECT_EQ(NoteText(generator, note), "\n<P>one</P>\n<p>two <b>n</b></p>")
         << "each body line after a line feed; placeholders in the note's own text are filled too";
+    {
+        TRepGenerator far;
+        far.UseFolderReportSettings();
+        ASSERT_TRUE(Init(far, Template()));
+        const std::string padding(60, 'p');
+        const std::string inside = WriteNote(m_notes, "m", padding + " #NOTE_DATE# #NOTE_ other " + padding);
+        EXPECT_EQ(NoteText(far, inside), "\n" + padding + " d #NOTE_ other " + padding)
+            << "a placeholder far from the text's ends";
+    }
 
     const struct {
         const char* page;
@@ -481,6 +497,40 @@ TEST_F(RepGeneratorTest, MissingAndVanishingNotes)
     EXPECT_EQ(Count(report, "T["), 1u);
 }
 
+TEST_F(RepGeneratorTest, NotesReadForTheirInfoBlockFirstGiveTheSameReport)
+{
+    // Callers read each note's info block just before adding it; the text path then takes the bytes
+    // that read kept, unless the note changed in between.
+    const std::string plain = (m_notes / "plain.html").string();
+    const std::vector<std::string> notes = {
+        WriteNote(m_notes, "first", "<P>first</P>"),
+        WriteNote(m_notes, "changed", "<P>before</P>"),
+        WriteNote(m_notes, "Trip", "<P><IMG src=\"Trip.files/a.jpg\"></P>"),
+        plain,
+    };
+    TestEnvironment::WriteFile(plain, "<HTML>\n<BODY>\n<P>no info block</P>\n</BODY>\n</HTML>");
+    fs::create_directories(m_notes / "Trip.files");
+    TRepGenerator withReads, withoutReads;
+    for (TRepGenerator* generator : {&withReads, &withoutReads}) {
+        generator->UseFolderReportSettings();
+        ASSERT_TRUE(Init(*generator, Template()));
+    }
+    for (const std::string& note : notes) {
+        ReportUtils::NodeInfo info;
+        ReportUtils::LoadNodeFromFile(note, info, false);
+        if (note == notes[1])
+            WriteNote(m_notes, "changed", "<P>after, and longer</P>");
+        ASSERT_TRUE(withReads.AddNote(note, "n", "s", "http://x.test/", "", "d", "t")) << note;
+    }
+    for (const std::string& note : notes)
+        ASSERT_TRUE(withoutReads.AddNote(note, "n", "s", "http://x.test/", "", "d", "t")) << note;
+    const std::string report = Joined(Finish(withReads));
+    EXPECT_EQ(report, Joined(Finish(withoutReads)));
+    EXPECT_NE(report.find("<P>after, and longer</P>"), std::string::npos) << report;
+    EXPECT_EQ(report.find("before"), std::string::npos);
+    EXPECT_NE(report.find(UriReference::FileUrlFromPath(m_notes) + "/Trip.files/a.jpg"), std::string::npos);
+}
+
 TEST_F(RepGeneratorTest, HtmlEngineTakesMissingFactsFromThePage)
 {
     TRepGenerator generator;
@@ -529,7 +579,7 @@ TEST_F(RepGeneratorTest, ALargeReportComesOutWholeAndInOrder)
     generator.UseFolderReportSettings();
     ASSERT_TRUE(Init(generator, Template()));
     const std::string filler(20000, 'x');
-    const int count = static_cast<int>(NoteBlocks::MemoryLimit / filler.size()) * 3;
+    const int count = static_cast<int>(NoteBlocks::DefaultMemoryLimit / filler.size()) * 3;
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE(generator.AddNote(
             WriteNote(m_notes, "big" + std::to_string(i), "<P>[mark " + std::to_string(i) + "]" + filler + "</P>"),
@@ -547,4 +597,52 @@ TEST_F(RepGeneratorTest, ALargeReportComesOutWholeAndInOrder)
         at = next;
     }
     EXPECT_EQ(Count(written, "T[big"), static_cast<size_t>(count));
+}
+
+TEST(NoteBlocks, BlocksComeBackInOrderFromTheScratchFileAndMemory)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> sizes;
+        bool scratch;
+    };
+    const std::size_t limit = 1000;
+    const Case cases[] = {
+        {"below the limit", {10, 0, 300}, false},
+        {"reaching the limit exactly", {498, 498}, true},
+        {"across the limit several times, then some in memory", {600, 0, 700, 30, 2500, 5, 40}, true},
+    };
+    for (const Case& c : cases) {
+        NoteBlocks blocks(limit);
+        std::vector<std::string> added;
+        std::string expected;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            added.emplace_back(c.sizes[i], static_cast<char>('a' + i));
+            blocks.Add(added.back());
+            expected += added.back() + "\r\n";
+        }
+        EXPECT_EQ(blocks.Count(), added.size()) << c.what;
+        std::vector<std::string> handedOut;
+        EXPECT_TRUE(blocks.ForEach([&](std::string_view block) {
+            handedOut.emplace_back(block);
+            return true;
+        }));
+        EXPECT_TRUE(handedOut == added) << c.what;
+        std::string written;
+        bool fromFile = false;
+        EXPECT_TRUE(blocks.WriteOut(
+            [&](int fd, off_t size) {
+                fromFile = true;
+                std::string run(static_cast<std::size_t>(size), '\0');
+                written += run.substr(
+                    0, static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, run.data(), run.size(), 0))));
+                return true;
+            },
+            [&](std::string_view run) {
+                written += run;
+                return true;
+            }));
+        EXPECT_EQ(written, expected) << c.what;
+        EXPECT_EQ(fromFile, c.scratch) << c.what;
+    }
 }

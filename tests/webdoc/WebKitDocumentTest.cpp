@@ -2,6 +2,7 @@
 #include "GuiTestKit.h"
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "platform/htmldoc/OfflineDocument.h"
 #include "platform/webdoc/PagePrinter.h"
 #include "platform/webdoc/WebViews.h"
 
@@ -149,6 +150,53 @@ TEST_F(WebKitDocumentTest, CharsetOfALocalPageComesFromItsMeta)
     ASSERT_TRUE(WebViews::LoadUriAndWait(m_view, "file://" + file.string()));
     EXPECT_EQ(m_doc->Charset(), "windows-1251");
     EXPECT_EQ(m_doc->Title(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+}
+
+// The head's style sheets read through the DOM come out as the offline reading of the same page gives
+// them, so that the saver treats both alike.
+TEST_F(WebKitDocumentTest, HeadStylesOfRealPagesAsTheOfflineReadingGivesThem)
+{
+    const auto data = TestEnvironment::SourceDir() / "tests/data/capture";
+    auto site = LoopbackServer::Site(data.string());
+    ASSERT_TRUE(site.Available());
+    const struct {
+        const char* path;
+        std::vector<std::string> sheets;
+    } pages[] = {
+        {"/cmake/command/break.html", {"/cmake/_static/pygments.css", "/cmake/_static/cmake.css"}},
+        {"/valgrind/quick-start.html", {"/valgrind/vg_basic.css"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.path);
+        const std::string url = site.Url(page.path);
+        ASSERT_TRUE(WebViews::LoadUriAndWait(m_view, url));
+        std::string expected;
+        for (const std::string& sheet : page.sheets)
+            expected += "<link rel=\"stylesheet\" href=\"" + site.Url(sheet) + "\">\n";
+        EXPECT_EQ(m_doc->HeadStyles(), expected);
+        EXPECT_EQ(OfflineDocument::FromString(TestEnvironment::ReadFile(data / (page.path + 1)), url)->HeadStyles(),
+                  expected);
+    }
+}
+
+TEST_F(WebKitDocumentTest, HeadStylesTakeSheetsAndStyleElementsOfTheHeadOnly)
+{
+    const std::string page = R"page(<html><head><base href="http://cdn.example.org/v2/">
+<link rel="stylesheet" href="a.css?x=1&amp;y=2" media="screen and (min-width: 40em)">
+<LINK REL="Alternate StyleSheet" href="alt.css"><link rel="icon" href="i.ico"><link rel="stylesheet" href="">
+<style media="print">p::before { content: "<&>" }</style><script>var s = "<style>";</script>
+<link rel="preload stylesheet" href="/b.css"></head>
+<body><link rel="stylesheet" href="body.css"><style>p { color: red }</style><p>x</p></body></html>)page";
+    Load(page);
+    const std::string expected = "<link rel=\"stylesheet\" href=\"http://cdn.example.org/v2/a.css?x=1&amp;y=2\" "
+                                 "media=\"screen and (min-width: 40em)\">\n"
+                                 "<style media=\"print\">p::before { content: \"<&>\" }</style>\n"
+                                 "<link rel=\"stylesheet\" href=\"http://cdn.example.org/b.css\">\n";
+    EXPECT_EQ(m_doc->HeadStyles(), expected);
+    EXPECT_EQ(OfflineDocument::FromString(page, Server().Url("/dir/page.html"))->HeadStyles(), expected);
+
+    Load("<html><body><p>no head of its own</p></body></html>");
+    EXPECT_EQ(m_doc->HeadStyles(), "");
 }
 
 TEST_F(WebKitDocumentTest, SelectionMarkingAndClearing)

@@ -3,6 +3,7 @@
 #include "apps/quinotes/host/Automation.h"
 #include "apps/quinotes/host/Bridge.h"
 #include "apps/quinotes/host/SidePanel.h"
+#include "automation/PageStyles.h"
 #include "capture/droptarget/QuinotesDropTarget.h"
 #include "capture/note/NoteCapture.h"
 #include "core/DebugM.h"
@@ -124,7 +125,13 @@ bool TDeskBand::miSelectionClick(int tag)
             baseURL = document->LocationHref();
             charset = document->Charset();
         }
-        return AddNote(showMode, editOnAppend, selectAll, charset, PageTitle(), baseURL, html, tag == 10, true);
+        // The band's items as the tree's capture kinds.
+        const int kind = tag == 20   ? ZelnotesLib::CaptureSelection
+                         : tag == 30 ? ZelnotesLib::CaptureImages
+                         : tag == 40 ? ZelnotesLib::CaptureEntirePage
+                                     : ZelnotesLib::CaptureEmpty;
+        const std::string styles = ZelnotesLib::PageStylesFor(document, kind, Options().KeepPageStyles);
+        return AddNote(showMode, editOnAppend, selectAll, charset, PageTitle(), baseURL, html, tag == 10, true, styles);
     } catch (...) {
         DebugM::Log("TfrmNewReport.miSelectionClick");
         return false;
@@ -150,7 +157,7 @@ bool TDeskBand::miClipboardClick()
 
 bool TDeskBand::AddNote(int showMode, bool editOnAppend, bool selectAllAfterSave, const std::string& charset,
                         const std::string& title, const std::string& baseURL, const std::string& html,
-                        bool forceConfirm, bool isHTML)
+                        bool forceConfirm, bool isHTML, const std::string& pageStyles)
 {
     try {
         TOptions& options = Options();
@@ -181,6 +188,7 @@ bool TDeskBand::AddNote(int showMode, bool editOnAppend, bool selectAllAfterSave
         Automation::Put(d, "PrevTitle", text(options.PrevTitle));
         Automation::Put(d, "NewNote", VARIANT::Bool(true));
         Automation::Put(d, "PrevBaseURL", text(options.PrevBaseURL));
+        Automation::Put(d, "PageStyles", text(pageStyles));
         Automation::Call(d, "Show");
 
         NoteRequest values;

@@ -35,7 +35,7 @@ public:
 
     bool AddNote(int showMode, bool editOnAppend, bool selectAllAfterSave, const std::string& charset,
                  const std::string& title, const std::string& baseURL, const std::string& html, bool forceConfirm,
-                 bool isHTML);
+                 bool isHTML, const std::string& pageStyles = {});
 
     // The folder name the band suggests for a page title.
     static std::string FolderSuggestion(const std::string& title);

@@ -1,5 +1,7 @@
 #include "apps/quinotes/host/RemoteDocument.h"
 
+#include "platform/htmldoc/StyleSheetLink.h"
+
 #include <cctype>
 
 namespace {
@@ -93,6 +95,39 @@ public:
         return true;
     }
 
+    // The head's style elements as the tab lists them: {"style": outerHTML} or {"rel", "href" (absolute),
+    // "media"} of a link; the markup is made here, in the form of every document.
+    bool HeadStyles(const JsonValue& value, std::string& out)
+    {
+        if (!value.IsArray())
+            return Fail("page.headStyles must be an array");
+        for (const JsonValue& item : value.AsArray()) {
+            if (!item.IsObject())
+                return Fail("page.headStyles holds objects");
+            std::string style, rel, href, media;
+            bool isStyle = false;
+            for (const auto& [member, v] : item.AsObject()) {
+                std::string* field = member == "style"   ? &style
+                                     : member == "rel"   ? &rel
+                                     : member == "href"  ? &href
+                                     : member == "media" ? &media
+                                                         : nullptr;
+                if (!field)
+                    return Fail("unknown member page.headStyles." + member);
+                if (!String(v, "headStyles." + member, *field))
+                    return false;
+                isStyle = isStyle || member == "style";
+            }
+            if (isStyle && (!rel.empty() || !href.empty() || !media.empty()))
+                return Fail("page.headStyles: a style element has no rel, href or media");
+            if (isStyle)
+                out += style + "\n";
+            else if (!href.empty() && StyleSheetLink::Applies(rel))
+                out += StyleSheetLink::Markup(href, media);
+        }
+        return true;
+    }
+
 private:
     std::string* m_error;
 };
@@ -131,6 +166,8 @@ std::unique_ptr<RemoteDocument> RemoteDocument::FromJson(const JsonValue& page, 
             ok = read.Linked(value, name, d.m_imageInputs);
         else if (name == "children")
             ok = read.Children(value, d.m_children);
+        else if (name == "headStyles")
+            ok = read.HeadStyles(value, d.m_headStyles);
         else if (name == "imgCount") {
             ok = value.IsInt32() && value.AsInt32() >= 0;
             if (ok)

@@ -32,6 +32,7 @@ public:
     std::string SelectionText() override { return m_selectionText; }
     std::string BodyInnerHtml() override { return m_bodyHtml; }
     std::string BodyInnerText() override { return m_bodyText; }
+    std::string HeadStyles() override { return m_headStyles; }
     std::vector<HtmlElementInfo> BodyChildren() override { return m_children; }
     std::vector<HtmlLinkedElement> Images() override { return m_images; }
     std::vector<HtmlLinkedElement> Links() override { return m_links; }
@@ -48,7 +49,7 @@ public:
     bool Exec(int commandId, const std::string& argument = {}) override;
 
 private:
-    std::string m_url, m_title, m_charset, m_selectionHtml, m_selectionText, m_bodyHtml, m_bodyText;
+    std::string m_url, m_title, m_charset, m_selectionHtml, m_selectionText, m_bodyHtml, m_bodyText, m_headStyles;
     std::vector<HtmlElementInfo> m_children;
     std::vector<HtmlLinkedElement> m_images, m_links, m_imageInputs;
     int m_imgCount = 0;

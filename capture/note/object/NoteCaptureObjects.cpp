@@ -1,5 +1,6 @@
 #include "capture/note/object/NoteCaptureObjects.h"
 
+#include "automation/PageStyles.h"
 #include "core/DebugM.h"
 #include "core/ReportUtils.h"
 #include "platform/Utf.h"
@@ -31,6 +32,7 @@ void HandTo(IZelnoteAddDlg& dialog, const NoteRequest& r)
     dialog.put_PrevBaseURL(text(r.PrevBaseURL));
     dialog.put_Comments(text(r.Comments));
     dialog.put_ForceConfirmAddNote(flag(r.ForceConfirmAddNote));
+    dialog.put_PageStyles(text(r.PageStyles));
 }
 
 void TakeFrom(IZelnoteAddDlg& dialog, NoteRequest& r)
@@ -87,6 +89,7 @@ NoteRequest RequestFrom(const ZelnoteAddDlgValues& v)
     r.AutoAppendNoteMode = v.AutoAppendNoteMode;
     r.WasAdded = v.WasAdded;
     r.ForceConfirmAddNote = v.ForceConfirmAddNote;
+    r.PageStyles = Utf::ToUtf8(v.PageStyles);
     return r;
 }
 
@@ -119,8 +122,11 @@ void Capture(HtmlDocument* document)
         options.Load();
         auto dialog = CoZelnoteAddDlg::Create();
         NoteRequest request;
-        if (document)
+        if (document) {
             FillFromDocument(request, *document);
+            request.PageStyles =
+                ZelnotesLib::PageStylesFor(document, ZelnotesLib::CaptureSelection, options.KeepPageStyles);
+        }
         FillFromSettings(request, options);
         HandTo(*dialog.Get(), request);
         dialog->Show();
