@@ -104,6 +104,17 @@ public:
         }
     }
 
+    // The tag that begins at at, if one does.
+    bool TagAt(std::size_t at, Tag& tag)
+    {
+        if (at + 2 >= m_text.size() || m_text[at] != '<')
+            return false;
+        tag.start = at;
+        tag.end = m_text[at + 1] == '/';
+        const std::size_t name = tag.end ? at + 2 : at + 1;
+        return IsAsciiLetter(m_text[name]) && ReadTag(name, tag);
+    }
+
     // Past the end tag of a raw text element, from at; NoPosition when it does not end.
     std::size_t SkipRawText(std::size_t at, const std::string& name) const
     {
@@ -213,12 +224,12 @@ std::size_t BodyStart(std::string_view text)
 namespace {
 
 // Elements a part may stay inside: closing them, or opening what they may hold, never reaches past
-// them, and the parser neither moves nor reopens them (no formatting, table, list or paragraph
-// element).
+// them, and the parser neither moves nor reopens them (no formatting, table or paragraph element).
+// A list item closes an open item only up to its list.
 bool IsWrapperName(std::string_view name)
 {
     for (std::string_view w : {"div", "section", "article", "main", "aside", "header", "footer", "nav", "blockquote",
-                               "center", "figure", "address", "details"})
+                               "center", "figure", "address", "details", "ul", "ol", "dl"})
         if (name == w)
             return true;
     return false;
@@ -238,13 +249,20 @@ struct Unit {
     std::size_t start = NoPosition;
     std::size_t contentStart = NoPosition;
     std::size_t contentEnd = NoPosition;
+    // The element is still open where the reading ends: its content runs to the end of the text.
+    bool unclosed = false;
 };
 
 // Finds the units of a stretch of content, reading tags with a stack of its own. Stops at the first
 // thing it does not follow, and at an end tag of an element opened before the stretch.
 class Cuts {
 public:
-    Cuts(std::string_view text, std::size_t from) : m_text(text), m_reader(text), m_at(from), m_unitStart(from) {}
+    // documentTop: the stretch is the content of a page's body, so that the page may end and another
+    // begin in it.
+    Cuts(std::string_view text, std::size_t from, bool documentTop)
+        : m_text(text), m_reader(text), m_at(from), m_unitStart(from), m_documentTop(documentTop)
+    {
+    }
 
     Unit Next()
     {
@@ -256,8 +274,23 @@ public:
             // pasted into another gives) are passed over by the parser: they open nothing.
             const bool ignored = !foreign && (tag.end ? tag.name == "head"
                                                       : tag.name == "html" || tag.name == "head" || tag.name == "body");
-            if (IsStructureName(tag.name) && !ignored)
-                break;
+            if (IsStructureName(tag.name) && !ignored) {
+                if (!tag.end || foreign || !m_open.empty() || !m_documentTop ||
+                    (tag.name != "body" && tag.name != "html"))
+                    break;
+                // The page ends and (as pages joined one after the other give) maybe another begins: the
+                // parser puts what follows into the same body. Cut only where it reads on in the body as a
+                // part does: after the comments, document types and html tags it places outside the body
+                // or passes over, before a tag (text would join the text before it; anything else the
+                // reader does not take might be a comment).
+                m_at = PastPageEnd(m_at);
+                if (Tag next; m_at < m_text.size() && !m_reader.TagAt(m_at, next))
+                    continue;
+                unit.end = m_at;
+                m_first = Tag();
+                m_unitStart = m_at;
+                return unit;
+            }
             if (ignored) {
                 // neither opens nor closes
             } else if (tag.end) {
@@ -301,6 +334,18 @@ public:
             return unit;
         }
         m_stopped = true;
+        // An element alone in its unit and open where the reading ends (never closed, or holding what
+        // the reader does not follow) is entered all the same: each part inside it is proved by its
+        // probe, and what its end tag is followed by is read in one with its last part.
+        if (!m_open.empty() && m_foreign == 0 && m_firstAlone && m_first.start != NoPosition) {
+            unit.end = m_text.size();
+            unit.single = unit.unclosed = true;
+            unit.name = m_first.name;
+            unit.start = m_first.start;
+            unit.contentStart = m_first.after;
+            unit.contentEnd = m_text.size();
+            m_open.clear(); // handed out once
+        }
         return unit;
     }
 
@@ -314,6 +359,38 @@ private:
     bool m_firstAlone = false;
     int m_foreign = 0;
     bool m_stopped = false;
+    bool m_documentTop = false;
+
+    // Past white space, comments, document types, </body>, </html> and <html> tags from at.
+    std::size_t PastPageEnd(std::size_t at)
+    {
+        for (;;) {
+            while (at < m_text.size() && IsSpace(m_text[at]))
+                ++at;
+            const std::string_view rest = m_text.substr(at);
+            if (rest.starts_with("<!--")) {
+                const std::string_view after = rest.substr(4);
+                const std::size_t end = rest.find("-->", 4);
+                if (after.starts_with(">") || after.starts_with("->") || end == NoPosition ||
+                    rest.substr(4, end - 4).find("--!>") != NoPosition)
+                    return at;
+                at += end + 3;
+                continue;
+            }
+            if (rest.size() > 9 && TextUtil::AsciiLower(std::string(rest.substr(0, 9))) == "<!doctype") {
+                // The first '>' ends it, quoted or not.
+                const std::size_t close = rest.find('>');
+                if (close == NoPosition)
+                    return at;
+                at += close + 1;
+                continue;
+            }
+            Tag tag;
+            if (!m_reader.TagAt(at, tag) || (tag.end ? tag.name != "body" && tag.name != "html" : tag.name != "html"))
+                return at;
+            at = tag.after;
+        }
+    }
 };
 
 using Output = std::unique_ptr<GumboOutput, void (*)(GumboOutput*)>;
@@ -413,11 +490,12 @@ private:
     bool Level(std::size_t from, std::size_t to)
     {
         const bool top = m_chain.size() == 1;
-        Cuts cuts(m_text, from);
+        Cuts cuts(m_text, from, top && m_kind == Kind::Document);
         std::size_t at = from;
         for (;;) {
             const Unit unit = cuts.Next();
-            const bool more = unit.end != NoPosition && unit.end <= to;
+            // An element left open is worth entering only when large; otherwise the rest is read in one.
+            const bool more = unit.end != NoPosition && unit.end <= to && (!unit.unclosed || Large(unit));
             if (more && unit.end - at < m_partSize && !Large(unit))
                 continue;
             if (more && Large(unit)) {

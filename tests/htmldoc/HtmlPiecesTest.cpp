@@ -120,21 +120,51 @@ TEST(HtmlPieces, StateCarriedAcrossElementsIsKept)
         "<div>a</div><textarea></div><p></textarea><p>x</p><p>y</p>",
         "<form><div>a</div></form><form><p>b</p></form><p>c</p>",
         "<div><form>a</div><form>b</form><p>c</p><p>d</p>", // the form pointer stays set
-        "<a href=x>one<div>two</div></a><p>three</p><p>four</p>", "<pre>\n\nx</pre><pre>\ny</pre><p>z</p>",
-        "<div title='a>b'>x</div><div title=\"</div>\">y</div><p>z</p>", "<div>a</div><plaintext><p>x</p><p>y</p>",
-        "<ul><li>one<li>two</ul><p>x</p><p>y</p>", "<div>a</div><frameset><frame></frameset><p>x</p>",
+        "<a href=x>one<div>two</div></a><p>three</p><p>four</p>",
+        "<pre>\n\nx</pre><pre>\ny</pre><p>z</p>",
+        "<div title='a>b'>x</div><div title=\"</div>\">y</div><p>z</p>",
+        "<div>a</div><plaintext><p>x</p><p>y</p>",
+        "<ul><li>one<li>two</ul><p>x</p><p>y</p>",
+        "<div>a</div><frameset><frame></frameset><p>x</p>",
         "<html><head></head><body>\n<div><p>a</p><p>b</p></div>\n</body></html>", // a whole page pasted in
         "<div>a</div><body class=x><p>b</p><head><title>t</title></head><p>c</p>",
-        "<div>a</div></head><p>b</p><svg><head></head></svg><p>c</p>", "<div>a</div></html><!--c--><p>b</p>",
+        "<div>a</div></head><p>b</p><svg><head></head></svg><p>c</p>",
+        "<div>a</div></html><!--c--><p>b</p>",
         // Inside wrapper elements that parts stay in.
-        "<div>a<p>b</p>c</div>d<p>e</p>", "<section><div><p>a</p><p>b</p></div><p>c</p></section><p>d</p>",
-        "<div><p><b>x</p><p>y</p></div><p>z</p>", "<div><p>a</p></div></div><p>x</p><p>y</p>",
+        "<div>a<p>b</p>c</div>d<p>e</p>",
+        "<section><div><p>a</p><p>b</p></div><p>c</p></section><p>d</p>",
+        "<div><p><b>x</p><p>y</p></div><p>z</p>",
+        "<div><p>a</p></div></div><p>x</p><p>y</p>",
         "<div><p>a</p><table><tr><td>1</td></tr></table><p>b</p></div><p>c</p>",
         "<div><li>a<li>b</div><p>x</p><p>y</p>",
         "<div><p>a</p><script><!--<script></script>--></script><p>b</p></div><p>c</p>",
         "<div><p>a</p><table><tr><td>1<p>b</p></div><p>c</p><p>d</p>",
         "<div id=w><p>a</p><b>b</b><p>c</p></div id=x><i>i</i>",
         "<div><p>a</p><script><!--<script></script><p>b</p></div><p>c</p>", // read on to the end from inside
+        // Lists that parts stay inside.
+        "<ul><li>a</li><li>b</li></ul><p>c</p>",
+        "<ol><li>a<li>b</ol><p>c</p>",
+        "<ul><li>a</li><div><li>b</li></div><li>c</li></ul>",
+        "<dl><dt>a</dt><dd><p>b</p></dd></dl><p>c</p>",
+        "<ul><li><b>a</li><li>b</li></ul><p>c</p>",
+        // A wrapper left open to the end, or closed past what the reader follows.
+        "<div><p>a</p><p>b</p>",
+        "<div><p>a</p><p>b</p></body></html>\n",
+        "<div><div><p>a</p><p>b</p>",
+        "<div><p>a</p><p>b</p><!DOCTYPE x></div><p>c</p>",
+        "<div><p>a</p><p>b</p></p></div><p>c</p>",
+        "<div><p>a</p><p>b<svg><p>c</p>",
+        // Pages joined one after the other: the next page's content goes into the same body.
+        "<p>a</p></body></html>\n<!--c-->\n<!DOCTYPE html><html lang=x><head><title>T2</title><style>p{}</style>"
+        "</head><body class=y><p>b</p></body></html>\n",
+        "<p>a</p></body></html>text<p>b</p>",
+        "<p>a</p></body>\n<!--x-->\n</html> <html><!--y--><p>b</p>",
+        "<p>a</p>\n</body></html>\n<b>x</b><p>y</p>",
+        "<p><b>a</p></body></html><p>b</p>",
+        "<p>a</body></html><p>b</p>",
+        "<div>a</div></body></html><frameset><frame></frameset>",
+        "<p>a</p></body></html><!-->x<p>b</p>",
+        "<p>a</p></body></html></body><p>b</p>",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -146,6 +176,39 @@ TEST(HtmlPieces, StateCarriedAcrossElementsIsKept)
         }
         const Pieces fragment = InParts(body, Kind::BodyFragment, 1);
         EXPECT_EQ(fragment.html, Whole(body, Kind::BodyFragment));
+    }
+}
+
+// Real pages joined one after another, wrapped in an element never closed, and wrapped in a list:
+// read in many parts, they add up to the whole parse.
+TEST(HtmlPieces, PagesThatOnceParsedWholeAreCut)
+{
+    std::string joined, bodies, items;
+    for (const char* name : {"valgrind-quick-start.html", "zlib-how.html", "libxslt-tutorial.html",
+                             "libffi-closure-example.html", "base-passwd-users-and-groups.html"})
+        joined += Page(name);
+    for (int i = 0; i < 5; ++i)
+        for (const char* name : {"valgrind-quick-start.html", "gettext-gnome-teams.html"}) {
+            const std::string page = Page(name);
+            const std::size_t start = HtmlPieces::BodyStart(page);
+            ASSERT_NE(start, std::string::npos) << name;
+            const std::string body = page.substr(start, page.rfind("</body>") - start);
+            bodies += body;
+            items += "<li>" + body + "</li>\n";
+        }
+    const std::string head = "<!DOCTYPE html><html><head><title>T</title></head><body>";
+    const struct {
+        std::string page;
+        int parts;
+    } cases[] = {{joined, 5},
+                 {head + "<div class=page>" + bodies + "</body></html>\n", 100},
+                 {head + "<ul>" + items + "</ul>", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.substr(0, 200));
+        const Pieces pieces = InParts(c.page, Kind::Document, 1024);
+        ASSERT_TRUE(pieces.visited);
+        EXPECT_EQ(pieces.html, Whole(c.page, Kind::Document));
+        EXPECT_GT(pieces.parts, c.parts);
     }
 }
 
