@@ -164,24 +164,6 @@ bool SameFile(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The whole regular file of size bytes as far as fstat said; a short read of a regular file is its end.
-void ReadWhole(int fd, off_t size, std::string& bytes)
-{
-    bytes.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        const ssize_t n = FileIo::ReadSome(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0)
-            ThrowErrno("cannot read the file");
-        got += static_cast<std::size_t>(n);
-        if (n == 0 || (got < bytes.size() && got >= static_cast<std::size_t>(size)))
-            break;
-        if (got == bytes.size())
-            bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(got);
-}
-
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
@@ -224,7 +206,7 @@ bool LoadNodeFromFile(const std::string& path, NodeInfo& info, bool create)
         std::string& buf = keep ? kept.bytes : headBuffer;
         buf.clear();
         if (keep)
-            ReadWhole(file.Get(), st.st_size, buf);
+            FileIo::ReadAll(file.Get(), buf, st.st_size);
         Head head = ReadHeadBlock(file.Get(), buf, !keep);
         // Kept only as read from the file, never when the read saw another size than fstat.
         auto keepRead = [&] {

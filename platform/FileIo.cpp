@@ -54,6 +54,27 @@ bool ReadMore(int fd, std::string& buf, std::size_t want)
     return n > 0;
 }
 
+void ReadAll(int fd, std::string& bytes, std::int64_t size)
+{
+    struct stat st {};
+    if (size < 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        size = st.st_size;
+    const bool sized = size >= 0;
+    bytes.resize(sized ? static_cast<std::size_t>(size) + 1 : 65536);
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ReadSome(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            ThrowErrno("cannot read the file");
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || (sized && got < bytes.size() && got >= static_cast<std::size_t>(size)))
+            break;
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(got);
+}
+
 std::string ReadWholeFile(const std::string& path, std::size_t limit)
 {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

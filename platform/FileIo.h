@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -33,6 +34,11 @@ ssize_t ReadSome(int fd, char* data, std::size_t size);
 
 // Appends up to want more bytes to buf; false at the end of the file. Throws on a read failure.
 bool ReadMore(int fd, std::string& buf, std::size_t want);
+
+// The rest of an open file into bytes, whose memory is reused. A regular file of size bytes (-1: as
+// fstat says) is read that far, a short read after that being its end; anything else is read until it
+// ends. Throws on a read failure.
+void ReadAll(int fd, std::string& bytes, std::int64_t size = -1);
 
 // The bytes of a regular file; throws when it cannot be read, is not a regular file or is larger
 // than limit.

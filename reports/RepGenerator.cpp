@@ -78,31 +78,12 @@ std::string CaseFolded(const std::string& text)
 }
 
 // The rest of the open file into bytes (whose capacity is reused); throws when it cannot be read.
-void ReadBytes(int fd, std::string& bytes)
-{
-    struct stat facts {};
-    const bool sized = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
-    bytes.resize(sized ? static_cast<size_t>(facts.st_size) + 1 : 65536);
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = FileIo::ReadSome(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0)
-            FileIo::ThrowErrno("cannot read a note or template");
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-        if (got == bytes.size())
-            bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(got);
-}
-
 void ReadBytes(const fs::path& path, std::string& bytes)
 {
     FileIo::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
         FileIo::ThrowErrno("cannot open " + path.string());
-    ReadBytes(file.Get(), bytes);
+    FileIo::ReadAll(file.Get(), bytes);
 }
 
 // A relative reference begins at the start of an attribute value or of a word.
@@ -517,7 +498,7 @@ bool TRepGenerator::AddNote(const std::string& notePath, const std::string& titl
             if (textPath && note.Get() < 0)
                 FileIo::ThrowErrno("cannot open " + notePath);
             if (textPath)
-                ReadBytes(note.Get(), m_readBuffer);
+                FileIo::ReadAll(note.Get(), m_readBuffer, facts.st_size);
         }
         std::string title = titleIn, sourceUrl = sourceUrlIn, comments = commentsIn, date = dateIn, time = timeIn;
 

@@ -275,13 +275,7 @@ void TDownloads::LetGo(TConnection& connection, TConnection& dropped)
     if (keep) {
         // Only a server seen answering two connections at once is left one idle: a server that
         // serves one connection at a time would wait for it to close before taking the next.
-        int answering = 1 + pool.Parked(host);
-        for (const auto& worker : m_workers) {
-            const TConnection& other = worker->Connection();
-            if (&other != &connection && other.inUse && other.host == host && other.Answered())
-                ++answering;
-        }
-        pool.NoteAnsweredAtOnce(host, answering);
+        NoteAnswering(connection);
         keep = pool.Capacity(host) >= 2;
     }
     if (keep)
@@ -299,11 +293,16 @@ void TDownloads::ConnectionServed(TConnection& connection)
     if (connection.served)
         return;
     connection.served = true;
+    NoteAnswering(connection);
+}
+
+void TDownloads::NoteAnswering(const TConnection& connection)
+{
     TConnectionPool& pool = TConnectionPool::Instance();
-    int answering = pool.Parked(connection.host);
+    int answering = 1 + pool.Parked(connection.host);
     for (const auto& worker : m_workers) {
         const TConnection& other = worker->Connection();
-        if (other.inUse && other.host == connection.host && other.Answered())
+        if (&other != &connection && other.inUse && other.host == connection.host && other.Answered())
             ++answering;
     }
     pool.NoteAnsweredAtOnce(connection.host, answering);

@@ -108,6 +108,9 @@ private:
     void LetGo(TConnection& connection, TConnection& dropped);
     // The server of connection has answered over it.
     void ConnectionServed(TConnection& connection);
+    // Under the list lock: tells the pool how many connections to connection's host have their
+    // answer at once (this one, the parked ones and other workers' that have theirs).
+    void NoteAnswering(const TConnection& connection);
     bool WorkerEnded();
     void RemoveQueuedItems();
     void QueueRemoval(TDownloadItem& item);
