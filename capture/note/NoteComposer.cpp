@@ -6,6 +6,7 @@
 #include "platform/Utf.h"
 #include "platform/htmldoc/HtmlCharset.h"
 #include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/OfflineDocument.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <algorithm>
@@ -50,8 +51,15 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
     }
 }
 
-std::string PreviousBody(PreviousNote& prev)
+std::string PreviousFolderUrl(const PreviousNote& prev)
 {
+    return UriReference::FileUrlFromPath(NoteStore(prev.folderToStore).FolderPath(prev.folder));
+}
+
+std::string PreviousBody(PreviousNote& prev, std::string* headStyles)
+{
+    if (headStyles)
+        headStyles->clear();
     const std::string path = NoteStore(prev.folderToStore).NotePath(prev.folder, prev.title);
     std::ifstream in;
     // The previous note's names come from the settings: only a note inside the store is read.
@@ -67,8 +75,12 @@ std::string PreviousBody(PreviousNote& prev)
     std::string body = text.str();
     if (body.empty())
         return {};
-    if (const auto begin = body.find("<BODY>"); begin != std::string::npos)
+    if (const auto begin = body.find("<BODY>"); begin != std::string::npos) {
+        if (headStyles)
+            if (auto head = OfflineDocument::FromString(body.substr(0, begin), PreviousFolderUrl(prev)))
+                *headStyles = head->HeadStyles();
         body.erase(0, begin + 6);
+    }
     if (const auto end = body.find("</BODY>"); end != std::string::npos)
         body.erase(end);
     return body + "<BR>";
