@@ -34,8 +34,9 @@ std::string PreviousBody(PreviousNote& prev, std::string* headStyles = nullptr);
 // The file: address of the previous note's folder, which its relative addresses resolve against.
 std::string PreviousFolderUrl(const PreviousNote& prev);
 
-// The previous body with its companion-folder image references made absolute, so that its pictures
-// still load while the page is shown from another base address.
+// The previous body with its companion-folder references (pictures, posters, backgrounds, CSS url())
+// made absolute, so that its files still load while the page is shown from another base address, and
+// the saver finds them as the note's own.
 std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNote& prev);
 
 // The page handed to the browser for a view: title, content-type META, BASE TARGET, the base

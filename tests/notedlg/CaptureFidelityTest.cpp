@@ -120,8 +120,12 @@ protected:
     void PutTwoStyledPages()
     {
         Put("one/page.html", "<html><head><title>Look</title><link rel=stylesheet href=\"style.css\">"
-                             "<style>p { color: red }</style></head><body><p class=a>first page</p></body></html>");
+                             "<style>p { color: red }</style></head><body><p class=a>first page</p>"
+                             "<table background=\"bg.gif\"><tr><td style=\"background: url(tile.png)\">cell</td></tr>"
+                             "</table></body></html>");
         Put("one/style.css", ".a { background: url(dot.png) }");
+        Put("one/bg.gif", "one bg");
+        Put("one/tile.png", "one tile");
         Put("one/dot.png", "one dot");
         Put("two/page.html", "<html><head><title>Other</title><link rel=stylesheet href=\"style.css\"></head>"
                              "<body><p class=b>second page</p></body></html>");
@@ -421,7 +425,7 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
         ASSERT_EQ(note.filename(), "Look.html");
         const fs::path companion = note.parent_path() / "Look.files";
         const auto before = Contents(companion);
-        EXPECT_EQ(before.size(), c.firstKeeps ? 2u : 0u);
+        EXPECT_EQ(before.count("style.css"), c.firstKeeps ? 1u : 0u);
 
         ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.secondKeeps ? "1" : "0")), 0);
         EXPECT_EQ(Add(server.Url(c.second), 3, "elsewhere"), note);
@@ -438,6 +442,10 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
         }
         for (const std::string& link : c.links)
             EXPECT_TRUE(fs::is_regular_file(LocalFile(note, link))) << link;
+        // The earlier capture's own pictures still load from the folder, wherever they stand.
+        const auto refs = References(html);
+        EXPECT_EQ(refs.find("table background")->second, "Look.files/bg.gif");
+        EXPECT_EQ(refs.find("td style")->second, "background: url(\"Look.files/tile.png\")");
     }
 }
 
