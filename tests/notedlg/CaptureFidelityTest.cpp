@@ -119,7 +119,7 @@ protected:
     // Two pages whose style sheets and pictures have the same names and other contents.
     void PutTwoStyledPages()
     {
-        Put("one/page.html", "<html><head><title>Look</title><link rel=stylesheet href=\"style.css\">"
+        Put("one/page.html", "<html><head><title>Look #1</title><link rel=stylesheet href=\"style.css\">"
                              "<style>p { color: red }</style></head><body><p class=a>first page</p>"
                              "<table background=\"bg.gif\"><tr><td style=\"background: url(tile.png)\">cell</td></tr>"
                              "</table></body></html>");
@@ -325,6 +325,12 @@ TEST_F(CaptureFidelity, StyleSheetsWithTheirImportsAndPicturesStayInTheCompanion
     EXPECT_EQ(TestEnvironment::ReadFile(companion / "extra.css"), "@import url(\"main.css\");\np { color: blue }");
     EXPECT_EQ(TestEnvironment::ReadFile(companion / "base.css"), "h1 { color: red } /* url(never.png) */");
 
+    // Appended to itself, the page adds no file: each sheet matches once the sheets it imports do.
+    const auto stored = Contents(companion);
+    EXPECT_EQ(Add(server.Url("/site/styled.html"), 3), note);
+    EXPECT_EQ(Contents(companion), stored);
+    EXPECT_EQ(HeadLinks(TestEnvironment::ReadFile(note)), std::vector<std::string>{"Styled.files/main.css"});
+
     // Switched off, the note has no style sheet of the page.
     ASSERT_EQ(Settings("KeepPageStyles=0"), 0);
     const fs::path plain = Add(server.Url("/site/styled.html"));
@@ -403,16 +409,16 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
          true,
          "/two/page.html",
          true,
-         {"Look.files/style.css", "Look.files/style-1.css"},
+         {"Look %231.files/style.css", "Look %231.files/style-1.css"},
          {{"style-1.css", ".b { background: url(\"dot-1.png\") }"}, {"dot-1.png", "two dot"}},
          1},
-        {"the same page again", true, "/one/page.html", true, {"Look.files/style.css"}, {}, 1},
-        {"styles switched off for the append", true, "/two/page.html", false, {"Look.files/style.css"}, {}, 1},
+        {"the same page again", true, "/one/page.html", true, {"Look %231.files/style.css"}, {}, 1},
+        {"styles switched off for the append", true, "/two/page.html", false, {"Look %231.files/style.css"}, {}, 1},
         {"a previous note without styles",
          false,
          "/two/page.html",
          true,
-         {"Look.files/style.css"},
+         {"Look %231.files/style.css"},
          {{"style.css", ".b { background: url(\"dot.png\") }"}, {"dot.png", "two dot"}},
          0},
     };
@@ -422,8 +428,8 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
         const std::string folder = "Case " + std::to_string(++number);
         ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.firstKeeps ? "1" : "0")), 0);
         const fs::path note = Add(server.Url("/one/page.html"), 0, folder);
-        ASSERT_EQ(note.filename(), "Look.html");
-        const fs::path companion = note.parent_path() / "Look.files";
+        ASSERT_EQ(note.filename(), "Look #1.html");
+        const fs::path companion = note.parent_path() / "Look #1.files";
         const auto before = Contents(companion);
         EXPECT_EQ(before.count("style.css"), c.firstKeeps ? 1u : 0u);
 
@@ -444,8 +450,8 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
             EXPECT_TRUE(fs::is_regular_file(LocalFile(note, link))) << link;
         // The earlier capture's own pictures still load from the folder, wherever they stand.
         const auto refs = References(html);
-        EXPECT_EQ(refs.find("table background")->second, "Look.files/bg.gif");
-        EXPECT_EQ(refs.find("td style")->second, "background: url(\"Look.files/tile.png\")");
+        EXPECT_EQ(refs.find("table background")->second, "Look %231.files/bg.gif");
+        EXPECT_EQ(refs.find("td style")->second, "background: url(\"Look %231.files/tile.png\")");
     }
 }
 
@@ -456,7 +462,7 @@ TEST_F(CaptureFidelity, AnAppendedSelectionKeepsTheStylesOfTheNoteItIsAddedTo)
     auto server = LoopbackServer::Site(site.string());
     ASSERT_TRUE(server.Available());
     const fs::path note = Add(server.Url("/one/page.html"));
-    const auto before = Contents(note.parent_path() / "Look.files");
+    const auto before = Contents(note.parent_path() / "Look #1.files");
 
     const std::string address = server.Url("/two/page.html");
     auto page = OfflineDocument::FromString(TestEnvironment::ReadFile(site / "two/page.html"), address);
@@ -468,7 +474,7 @@ TEST_F(CaptureFidelity, AnAppendedSelectionKeepsTheStylesOfTheNoteItIsAddedTo)
     request.FolderToStore = store.string();
     request.Folder = "Web";
     request.PrevFolder = "Web";
-    request.PrevTitle = "Look";
+    request.PrevTitle = "Look #1";
     request.PrevBaseURL = server.Url("/one/page.html");
     request.AutoAppendNoteMode = 3;
     request.PageStyles = ZelnotesLib::PageStylesFor(page.get(), ZelnotesLib::CaptureSelection, true);
@@ -477,9 +483,9 @@ TEST_F(CaptureFidelity, AnAppendedSelectionKeepsTheStylesOfTheNoteItIsAddedTo)
     EXPECT_TRUE(request.WasAdded);
 
     const std::string html = TestEnvironment::ReadFile(note);
-    EXPECT_EQ(HeadLinks(html), (std::vector<std::string>{"Look.files/style.css", "Look.files/style-1.css"}));
+    EXPECT_EQ(HeadLinks(html), (std::vector<std::string>{"Look %231.files/style.css", "Look %231.files/style-1.css"}));
     EXPECT_EQ(CountInHead(html, "p { color: red }"), 1);
     auto expected = before;
     expected.insert({{"style-1.css", ".b { background: url(\"dot-1.png\") }"}, {"dot-1.png", "two dot"}});
-    EXPECT_EQ(Contents(note.parent_path() / "Look.files"), expected);
+    EXPECT_EQ(Contents(note.parent_path() / "Look #1.files"), expected);
 }
