@@ -402,8 +402,13 @@ std::optional<std::string> NoteResources::OwnName(const std::string& url) const
         return std::nullopt;
     const fs::path path = PercentDecoded(rest.substr(slash, rest.find_first_of("?#") - slash));
     const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == ".." ||
-        path.parent_path().lexically_normal() != m_companion.lexically_normal())
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    // Notes made on case-blind file systems may name the folder in another case.
+    const fs::path folder = path.parent_path().lexically_normal();
+    const fs::path companion = m_companion.lexically_normal();
+    if (folder.parent_path() != companion.parent_path() ||
+        strcasecmp(folder.filename().c_str(), companion.filename().c_str()) != 0)
         return std::nullopt;
     return name;
 }
