@@ -102,7 +102,7 @@ bool SameContent(const fs::path& file, const std::string* text, const fs::path& 
     std::ifstream b;
     if (!text)
         b.open(other, std::ios::binary);
-    char x[65536];
+    char x[16384];
     char y[sizeof x];
     for (std::size_t at = 0; a && at < size;) {
         const std::size_t n = std::min<std::size_t>(sizeof x, size - at);
