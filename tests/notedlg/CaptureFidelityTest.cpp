@@ -109,9 +109,12 @@ protected:
     }
     static int CountInHead(const std::string& html, const std::string& text)
     {
-        const std::string head = html.substr(0, html.find("</HEAD>"));
+        return Count(html.substr(0, html.find("</HEAD>")), text);
+    }
+    static int Count(const std::string& html, const std::string& text)
+    {
         int count = 0;
-        for (auto p = head.find(text); p != std::string::npos; p = head.find(text, p + 1))
+        for (auto p = html.find(text); p != std::string::npos; p = html.find(text, p + 1))
             ++count;
         return count;
     }
@@ -119,12 +122,14 @@ protected:
     // Two pages whose style sheets and pictures have the same names and other contents.
     void PutTwoStyledPages()
     {
-        Put("one/page.html", "<html><head><title>Look #1</title><link rel=stylesheet href=\"style.css\">"
-                             "<style>p { color: red }</style></head><body><p class=a>first page</p>"
-                             "<table background=\"bg.gif\"><tr><td style=\"background: url(tile.png)\">cell</td></tr>"
-                             "</table></body></html>");
+        Put("one/page.html",
+            "<html><head><title>Look #1</title><link rel=stylesheet href=\"style.css\">"
+            "<style>p { color: red }</style></head><body><p class=a>first page<img src=\"pic.gif\"></p>"
+            "<table background=\"bg.gif\"><tr><td style=\"background: url(tile.png)\">cell</td></tr>"
+            "</table></body></html>");
         Put("one/style.css", ".a { background: url(dot.png) }");
         Put("one/bg.gif", "one bg");
+        Put("one/pic.gif", "one pic");
         Put("one/tile.png", "one tile");
         Put("one/dot.png", "one dot");
         Put("two/page.html", "<html><head><title>Other</title><link rel=stylesheet href=\"style.css\"></head>"
@@ -404,6 +409,7 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
         std::vector<std::string> links;
         std::map<std::string, std::string> added; // companion files the append adds
         int redBlocks;                            // the first page's <style> element in the head
+        bool secondPictures = true;               // SaveImages for the appended capture
     } cases[] = {
         {"another site's sheets of the same names",
          true,
@@ -421,12 +427,21 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
          {"Look %231.files/style.css"},
          {{"style.css", ".b { background: url(\"dot.png\") }"}, {"dot.png", "two dot"}},
          0},
+        {"pictures not saved for the append",
+         true,
+         "/two/page.html",
+         true,
+         {"Look %231.files/style.css", server.Url("/two/style.css")},
+         {},
+         1,
+         false},
     };
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = "Case " + std::to_string(++number);
         ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.firstKeeps ? "1" : "0")), 0);
+        ASSERT_EQ(Settings("SaveImages=1"), 0);
         const fs::path note = Add(server.Url("/one/page.html"), 0, folder);
         ASSERT_EQ(note.filename(), "Look #1.html");
         const fs::path companion = note.parent_path() / "Look #1.files";
@@ -434,9 +449,10 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
         EXPECT_EQ(before.count("style.css"), c.firstKeeps ? 1u : 0u);
 
         ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.secondKeeps ? "1" : "0")), 0);
+        ASSERT_EQ(Settings(std::string("SaveImages=") + (c.secondPictures ? "1" : "0")), 0);
         EXPECT_EQ(Add(server.Url(c.second), 3, "elsewhere"), note);
         const std::string html = TestEnvironment::ReadFile(note);
-        EXPECT_NE(html.find("page</p>"), html.rfind("page</p>")) << "both captures are in the note";
+        EXPECT_EQ(Count(html, " page<"), 2) << "both captures are in the note";
         EXPECT_EQ(HeadLinks(html), c.links) << html;
         EXPECT_EQ(CountInHead(html, "p { color: red }"), c.redBlocks) << html;
         // Every earlier file is there as it was; the page's files are added under names of their own.
@@ -447,9 +463,12 @@ TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
             EXPECT_EQ(before.at("style.css"), oneCss);
         }
         for (const std::string& link : c.links)
-            EXPECT_TRUE(fs::is_regular_file(LocalFile(note, link))) << link;
+            if (link.rfind("http:", 0) != 0) {
+                EXPECT_TRUE(fs::is_regular_file(LocalFile(note, link))) << link;
+            }
         // The earlier capture's own pictures still load from the folder, wherever they stand.
         const auto refs = References(html);
+        EXPECT_EQ(refs.find("img src")->second, "Look %231.files/pic.gif");
         EXPECT_EQ(refs.find("table background")->second, "Look %231.files/bg.gif");
         EXPECT_EQ(refs.find("td style")->second, "background: url(\"Look %231.files/tile.png\")");
     }
