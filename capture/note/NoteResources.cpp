@@ -637,8 +637,10 @@ void NoteResources::Run(std::string& content, std::string& styles, const std::st
             Register(*it, Kind::Picture);
         Fetch();
         // A sheet that comes out as one the folder holds already is not stored again. Its text names
-        // the sheets it imports, so a sheet may match only once those it imports have been matched.
-        for (bool matched = true; matched;) {
+        // the sheets it imports, so a sheet may match only once those it imports have been matched:
+        // a pass for each level of imports at most.
+        bool matched = true;
+        for (int pass = 0; matched && pass <= MaxImportDepth + 1; ++pass) {
             matched = false;
             for (auto& [url, e] : m_entries)
                 if (e.kind == Kind::Stylesheet && e.stored && !e.same.empty() && !e.name.empty()) {
