@@ -15,7 +15,9 @@ class Tag;
 // The addresses of a saved page: links made absolute (a fragment of the page itself stays a
 // fragment), other resources made absolute, and, when images are saved, pictures (img, lazy and
 // responsive ones, posters, object and embed pictures, backgrounds, CSS url()) and the page's style
-// sheets with what they import and name stored in the companion folder and referred to there.
+// sheets with what they import and name stored in the companion folder and referred to there. The
+// files the note has there already are its own: referred to by their names, never fetched again nor
+// overwritten; a file of the page that the folder holds already, byte for byte, is not stored twice.
 class NoteResources {
 public:
     NoteResources(const NoteSaveRequest& request, std::string folderPath, std::string title, NoteSaveProgress& progress,
