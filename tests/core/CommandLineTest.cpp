@@ -210,7 +210,7 @@ TEST_F(CommandLine, EveryCommandDescribesItselfAndEveryProgramTellsItsVersion)
 
     const std::string version = PROJECT_VERSION_TEXT;
     for (const fs::path& program :
-         {bin / "apps/vellumry/vellumry", bin / "apps/vellumry/vellumry-add", bin / "bin/quiutils"}) {
+         {bin / "apps/vellumry/vellumry", bin / "apps/vellumry/vellumry-add-dropped", bin / "bin/quiutils"}) {
         const auto run = TestEnvironment::RunCommand(ShellQuoted(program.string()) + " --version");
         EXPECT_EQ(run.status, 0) << program;
         EXPECT_EQ(run.output, program.filename().string() + " " + version + "\n");

@@ -45,7 +45,7 @@ bool Exited(int pid)
 TEST(Programs, AnswerHelpAndVersion)
 {
     for (const char* program :
-         {"apps/quiview/quiview", "bin/quiutils", "apps/vellumry/vellumry", "apps/vellumry/vellumry-add"}) {
+         {"apps/quiview/quiview", "bin/quiutils", "apps/vellumry/vellumry", "apps/vellumry/vellumry-add-dropped"}) {
         const std::string name = fs::path(program).filename().string();
         const auto version = RunCommand(ShellQuoted(Program(program)) + " --version");
         EXPECT_EQ(version.status, 0) << program;

@@ -21,21 +21,17 @@ std::string LoadedLibraries(const std::string& program)
 TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanions)
 {
     const std::string lean = LoadedLibraries(VELLUMRY_PROGRAM);
-    const std::string pages = LoadedLibraries(VELLUMRY_COMPANION_PROGRAM);
     // Dropped content (mail, rich text, the clipboard) has a companion of its own, so saving a page
     // loads neither GTK nor the mail and picture readers.
-    const std::string dropped = LoadedLibraries(
-        (std::filesystem::path(VELLUMRY_COMPANION_PROGRAM).parent_path() / "vellumry-add-dropped").string());
+    const std::string dropped = LoadedLibraries(VELLUMRY_DROPPED_PROGRAM);
     ASSERT_NE(lean.find("libc.so"), std::string::npos) << lean;
+    // libcurl is opened only when an item needs it: plain http pages are fetched without it.
     EXPECT_EQ(lean.find("libcurl.so"), std::string::npos);
-    EXPECT_NE(pages.find("libcurl.so"), std::string::npos);
     for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so", "libgmime-3.0.so", "libwmf-0.2.so"}) {
         EXPECT_EQ(lean.find(library), std::string::npos) << library;
-        EXPECT_EQ(pages.find(library), std::string::npos) << library;
         EXPECT_NE(dropped.find(library), std::string::npos) << library;
     }
     EXPECT_EQ(lean.find("libwebkit2gtk"), std::string::npos);
-    EXPECT_EQ(pages.find("libwebkit2gtk"), std::string::npos);
 }
 
 TEST(VellumryProgram, LeavesTheSearchReportAndDesktopLibrariesToItsTools)
@@ -52,7 +48,7 @@ TEST(VellumryProgram, LeavesTheSearchReportAndDesktopLibrariesToItsTools)
     EXPECT_NE(search.output.find("vellumry: search: "), std::string::npos) << search.output;
 }
 
-TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)
+TEST(VellumryProgram, SaysSoWhenTheCompanionForDroppedContentIsMissing)
 {
     const auto help = RunCommand(ShellQuoted(VELLUMRY_PROGRAM) + " --help 2>&1");
     EXPECT_EQ(help.status, 0);
@@ -61,9 +57,9 @@ TEST(VellumryProgram, ListsAddAndSaysSoWhenItsCompanionIsMissing)
     const fs::path alone = TestEnvironment::Root() / "alone" / "vellumry";
     fs::create_directories(alone.parent_path());
     fs::copy_file(VELLUMRY_PROGRAM, alone);
-    const auto add = RunCommand(ShellQuoted(alone.string()) + " add page.html 2>&1");
+    const auto add = RunCommand(ShellQuoted(alone.string()) + " add --from message.eml 2>&1");
     EXPECT_EQ(add.status, 2);
     EXPECT_EQ(add.output, "vellumry: add: cannot run " +
-                              (alone.parent_path() / fs::path(VELLUMRY_COMPANION_PROGRAM).filename()).string() +
+                              (alone.parent_path() / fs::path(VELLUMRY_DROPPED_PROGRAM).filename()).string() +
                               ": No such file or directory\n");
 }
