@@ -28,7 +28,8 @@ TEST(VellumryProgram, LoadsTheWindowNetworkAndMailLibrariesOnlyInTheCompanions)
         (std::filesystem::path(VELLUMRY_COMPANION_PROGRAM).parent_path() / "vellumry-add-dropped").string());
     ASSERT_NE(lean.find("libc.so"), std::string::npos) << lean;
     EXPECT_EQ(lean.find("libcurl.so"), std::string::npos);
-    EXPECT_NE(pages.find("libcurl.so"), std::string::npos);
+    // libcurl is opened only when an item needs it: plain http pages are fetched without it.
+    EXPECT_EQ(pages.find("libcurl.so"), std::string::npos);
     for (const char* library : {"libgtk-3.so", "libgtkmm-3.0.so", "libgmime-3.0.so", "libwmf-0.2.so"}) {
         EXPECT_EQ(lean.find(library), std::string::npos) << library;
         EXPECT_EQ(pages.find(library), std::string::npos) << library;
