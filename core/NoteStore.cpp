@@ -5,6 +5,8 @@
 #include "platform/TextUtil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -150,4 +152,17 @@ bool NoteStore::StaysInside(const fs::path& path, const fs::path& folder, Contai
     if (relative == ".")
         return containment == Containment::BelowOrAt;
     return true;
+}
+
+bool NoteStore::NameStaysInside(const fs::path& folder, const std::string& name)
+{
+    if (folder.empty())
+        return false;
+    const fs::path path = folder / name;
+    if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) {
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0 ? !S_ISLNK(entry.st_mode) : errno == ENOENT)
+            return true;
+    }
+    return StaysInside(path, folder);
 }

@@ -67,6 +67,9 @@ public:
     // resolved too). A path that cannot be resolved (a name too long for the file system) does not.
     static bool StaysInside(const std::filesystem::path& path, const std::filesystem::path& folder,
                             Containment containment = Containment::Below);
+    // StaysInside(folder / name, folder) for a name made for an entry of folder, at the cost of one
+    // look at the entry when the name is one plain component: only a link there is resolved in full.
+    static bool NameStaysInside(const std::filesystem::path& folder, const std::string& name);
 
 private:
     std::string m_root;

@@ -158,20 +158,31 @@ bool TOptions::Load()
         TRegistry reg(Hive::CurrentUser);
         if (!reg.OpenKey(RegistryKey, true))
             throw RegistryError("cannot open the settings key");
-        for (std::size_t i = 0; i < FieldCount; ++i) {
+        auto take = [&](std::size_t i, const auto& access) {
             const Field& field = Fields[i];
             try {
-                if (reg.ValueExists(field.name))
-                    Read(reg, *this, field);
-                else
-                    Write(reg, *this, field);
+                access(field);
                 m_saved[i] = Get(*this, field);
                 m_readable[i] = true;
             } catch (const std::exception& failure) {
                 m_unread.push_back(WhyUnreadable(reg, field, failure));
                 DebugM::Log("TOptions.Load");
             }
+        };
+        // The stored values in one snapshot; the defaults of missing ones are written after it.
+        std::vector<std::size_t> missing;
+        {
+            const TRegistryReading reading;
+            for (std::size_t i = 0; i < FieldCount; ++i)
+                take(i, [&](const Field& field) {
+                    if (reg.ValueExists(field.name))
+                        Read(reg, *this, field);
+                    else
+                        missing.push_back(i);
+                });
         }
+        for (std::size_t i : missing)
+            take(i, [&](const Field& field) { Write(reg, *this, field); });
         reg.CloseKey();
         // The data folder of the installation that runs is trusted over a stored one that is gone.
         const std::string installed = InstalledAppPath();

@@ -17,6 +17,8 @@ namespace {
 
 class Statement;
 
+constexpr int WalPagesBeforeCheckpoint = 100;
+
 // One connection per thread and database path; SQLite connections must not be shared between
 // threads without care, and opening one per TRegistry would cost a file open per settings read.
 class Database {
@@ -33,6 +35,12 @@ public:
             throw RegistryError("cannot open the registry " + path + ": " + message);
         }
         sqlite3_busy_timeout(m_db, 15000);
+        // Every command line run opens, reads, writes a value or two and closes. A checkpoint at each
+        // close, and the log made anew by the next writer, cost four waits for the disk per run; the
+        // log is instead copied back by the writer that grows it past a small size (the next opener
+        // reads it, so it stays small).
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_autocheckpoint(m_db, WalPagesBeforeCheckpoint);
         // Processes opening a new database at once can meet in its set-up (the switch to WAL, the
         // tables), where SQLite answers "locked" at once instead of waiting: the set-up is tried again.
         for (int attempt = 1;; ++attempt) {
@@ -337,6 +345,21 @@ void TRegistryTransaction::Commit()
 {
     Db().Exec("COMMIT");
     m_open = false;
+}
+
+TRegistryReading::TRegistryReading()
+{
+    Database& db = Db();
+    if (sqlite3_get_autocommit(db.Handle())) {
+        db.Exec("BEGIN"); // deferred: the snapshot is taken by the first read
+        m_open = true;
+    }
+}
+
+TRegistryReading::~TRegistryReading()
+{
+    if (m_open && t_db && !sqlite3_get_autocommit(t_db->Handle()))
+        sqlite3_exec(t_db->Handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 TRegistry::TRegistry(Hive root) : m_root(root) {}

@@ -41,6 +41,20 @@ private:
     bool m_open = false;
 };
 
+// Reads this thread's registry values from one snapshot until it ends: a run of reads then locks the
+// database once instead of once each. Writes do not belong in it (once another process has written,
+// a snapshot cannot become a write). Inside a transaction it does nothing.
+class TRegistryReading {
+public:
+    TRegistryReading();
+    ~TRegistryReading();
+    TRegistryReading(const TRegistryReading&) = delete;
+    TRegistryReading& operator=(const TRegistryReading&) = delete;
+
+private:
+    bool m_open = false;
+};
+
 // In the shape of the TRegistry the settings code was written against: choose a hive, open a key,
 // read and write its values, close it.
 class TRegistry {

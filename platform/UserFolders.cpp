@@ -123,7 +123,8 @@ fs::path ModuleDirectory()
     return folder;
 }
 
-fs::path InstalledDataDirectory()
+namespace {
+fs::path FindInstalledDataDirectory()
 {
     std::error_code ec;
     auto holdsData = [&ec](const fs::path& folder) { return fs::is_directory(folder / "Templates", ec); };
@@ -131,7 +132,7 @@ fs::path InstalledDataDirectory()
     std::vector<fs::path> places;
     // The module holding this code (a program, or the library a browser host loaded) and the program.
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&InstalledDataDirectory), &info) && info.dli_fname)
+    if (::dladdr(reinterpret_cast<void*>(&FindInstalledDataDirectory), &info) && info.dli_fname)
         places.push_back(fs::weakly_canonical(info.dli_fname, ec).parent_path());
     places.push_back(ExecutableDirectory());
     for (const fs::path& place : places)
@@ -146,6 +147,14 @@ fs::path InstalledDataDirectory()
             return withSlash(VELLUMRY_BUILD_DATA_DIR);
     }
     return VELLUMRY_DATA_DIR;
+}
+} // namespace
+
+fs::path InstalledDataDirectory()
+{
+    // Where the running code lies does not change while it runs.
+    static const fs::path found = FindInstalledDataDirectory();
+    return found;
 }
 
 } // namespace UserFolders

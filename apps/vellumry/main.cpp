@@ -99,7 +99,6 @@ bool IsHelp(const std::string& arg)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
     if (argc < 2)
         return (PrintHelp(std::cerr), Command::Failure);
     const std::string name = argv[1];
@@ -118,8 +117,11 @@ int main(int argc, char** argv)
     const Command::Entry* entry = FindCommand(name);
     if (!entry)
         return Command::Fail("unknown command \"" + name + "\" (see vellumry --help)");
-    if (!entry->handedOver)
+    // A command a companion program runs gets its locale there; loading it here too would cost each run.
+    if (!entry->handedOver) {
+        std::setlocale(LC_ALL, "");
         DebugM::Initialize();
+    }
     // "--help" anywhere before a "--" (or "-h" first) asks for the command's description instead of
     // running it; a later "-h" may be a search word.
     if (!args.empty() && args.front() == "-h")

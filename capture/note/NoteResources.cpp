@@ -220,7 +220,7 @@ NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
             entry.fetch = true;
         }
         m_reserved[name] = url;
-        if (!NoteStore::StaysInside(m_companion / name, m_companion))
+        if (!NoteStore::NameStaysInside(m_companion, name))
             throw std::runtime_error("name outside the companion folder");
         entry.name = name;
         entry.file = m_companion / name;

@@ -45,6 +45,7 @@ TEST_F(NoteStoreLayout, NamesFromOutsideInputStayInsideTheirFolder)
     for (const Case& c : cases) {
         const fs::path path = folder / c.name;
         EXPECT_EQ(NoteStore::StaysInside(path, folder), c.below) << '"' << c.name << '"';
+        EXPECT_EQ(NoteStore::NameStaysInside(folder, c.name), c.below) << '"' << c.name << '"';
         EXPECT_EQ(NoteStore::StaysInside(path, folder, NoteStore::Containment::BelowOrAt), c.belowOrAt)
             << '"' << c.name << '"';
     }
@@ -52,6 +53,7 @@ TEST_F(NoteStoreLayout, NamesFromOutsideInputStayInsideTheirFolder)
     fs::create_directory_symlink(folder, Dir() / "link-to-companion");
     EXPECT_TRUE(NoteStore::StaysInside(folder / "a.jpg", (Dir() / "link-to-companion").string() + "/"));
     EXPECT_FALSE(NoteStore::StaysInside(folder / "a.jpg", ""));
+    EXPECT_FALSE(NoteStore::NameStaysInside("", "a.jpg"));
 }
 
 TEST_F(NoteStoreLayout, StoreFolderNotePathAndCompanionFolder)
