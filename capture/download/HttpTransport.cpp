@@ -5,7 +5,9 @@
 #include "capture/download/InternetErrors.h"
 #include "capture/download/ItemTransfer.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -182,8 +184,10 @@ int THttpTransport::Exchange(const THttpUrl& url, bool sameOrigin, Head& head)
     taken.length = framing == Framing::Length ? head.length : framing == Framing::None ? 0 : -1;
     if (const std::string date = answer.Header("Last-Modified"); !date.empty())
         taken.fileTime = HttpDate::Parse(date);
-    if (!answer.Take(taken))
+    if (!answer.Take(taken)) {
+        m_connection.Close(); // its body is not read
         return Ok;
+    }
     if (m_transfer.Item().SizeOnly) {
         // The headers are all that was asked for: a body still on its way ends the connection.
         if (framing != Framing::None && !(framing == Framing::Length && head.length == 0))
@@ -208,15 +212,38 @@ int THttpTransport::ConnectOnce(const THttpUrl& url)
 {
     m_transfer.Touch();
     m_connection.Close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
+    // A numeric address is connected to directly; names go to the resolver.
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    addrinfo numeric{};
+    numeric.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const std::string port = std::to_string(url.port);
-    if (getaddrinfo(url.name.c_str(), port.c_str(), &hints, &found) != 0 || !found)
-        return NotResolved;
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
+    if (inet_pton(AF_INET, url.name.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<std::uint16_t>(url.port));
+        numeric.ai_family = AF_INET;
+        numeric.ai_addr = reinterpret_cast<sockaddr*>(&v4);
+        numeric.ai_addrlen = sizeof v4;
+        found = &numeric;
+    } else if (inet_pton(AF_INET6, url.name.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(static_cast<std::uint16_t>(url.port));
+        numeric.ai_family = AF_INET6;
+        numeric.ai_addr = reinterpret_cast<sockaddr*>(&v6);
+        numeric.ai_addrlen = sizeof v6;
+        found = &numeric;
+    }
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> resolved(nullptr, &freeaddrinfo);
+    if (!found) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        const std::string port = std::to_string(url.port);
+        if (getaddrinfo(url.name.c_str(), port.c_str(), &hints, &found) != 0 || !found)
+            return NotResolved;
+        resolved.reset(found);
+    }
 
     const TInternetOptions& options = m_transfer.Item().Options;
     const auto limit = !options.UseDefaultOptions && options.ConnectTimeout > 0
