@@ -103,7 +103,7 @@ void TItemTransfer::Run()
     if (m_native) {
         THttpConnection own;
         THttpConnection& socket = m_connection ? m_connection->Http() : own;
-        const auto handOver = THttpTransport(*this, socket).Run(*THttpUrl::Parse(m_url));
+        const auto handOver = THttpTransport(*this, socket).Run(*m_native);
         if (!handOver) {
             Started();
             if (!m_answer.Failed())
@@ -135,14 +135,12 @@ bool TItemTransfer::Prepare()
     }
     const TInternetOptions& options = m_item.Options;
     const bool proxy = options.UseDefaultOptions ? EnvironmentNamesAProxy() : options.UseProxy;
-    std::optional<THttpUrl> native;
     if (scheme == "http" && m_item.Method == TDownloadItem::MethodGet && m_item.UserName.empty() && !proxy)
-        native = THttpUrl::Parse(m_url);
-    m_native = native.has_value();
+        m_native = THttpUrl::Parse(m_url);
     std::string host;
-    if (native) {
-        host = native->host;
-        DefaultReferrer(native->path);
+    if (m_native) {
+        host = m_native->host;
+        DefaultReferrer(m_native->path);
     } else {
         host = HostOf(m_url);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "capture/download/HttpUrl.h"
 #include "capture/download/ItemAnswer.h"
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,9 @@ class TConnection;
 class TDownloads;
 class TDownloadItem;
 
-// Fetches one item: plain http over the worker's own socket (THttpTransport) when no proxy or
-// authentication is involved, everything else with libcurl (TCurlTransfer), which is loaded only
-// then. Holds what both share: the item's answer, the start event, the time-outs and the wake-up.
+// Fetches one item: a plain http GET without proxy or credentials over the worker's own socket
+// (THttpTransport), everything else with libcurl (TCurlTransfer), which is loaded only then. Holds what both share: the
+// item's answer, the start event, the time-outs and the wake-up.
 class TItemTransfer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -65,7 +67,7 @@ private:
     std::function<void()> m_started;
     std::string m_url;
     std::string m_referrer;
-    bool m_native = false;
+    std::optional<THttpUrl> m_native; // the address, when the native transport takes it
     bool m_answered = false;
     std::chrono::milliseconds m_receiveTimeout{0};
     Clock::time_point m_lastActivity;
