@@ -1113,6 +1113,7 @@ TEST_F(Downloads, AnswersEndAsWithLibcurl)
         urls.push_back(Server().Url(c.path));
     urls.push_back("http://127.0.0.1:1/refused");
     urls.push_back("http://vellumry.invalid/unknown");
+    urls.push_back("http://[::1]:1/refused");
     const auto native = FetchAll(urls, false);
     const auto curl = FetchAll(urls, true);
     ASSERT_EQ(native.size(), urls.size());
@@ -1129,10 +1130,11 @@ TEST_F(Downloads, AnswersEndAsWithLibcurl)
             EXPECT_EQ(curl[i].data, native[i].data);
         }
     }
-    const std::size_t refused = std::size(cases), unknown = refused + 1;
+    const std::size_t refused = std::size(cases), unknown = refused + 1, refused6 = refused + 2;
     EXPECT_EQ(native[refused].code, 12029);
     EXPECT_EQ(native[unknown].code, 12007);
-    for (const std::size_t i : {refused, unknown}) {
+    EXPECT_EQ(native[refused6].code, 12029);
+    for (const std::size_t i : {refused, unknown, refused6}) {
         EXPECT_EQ(curl[i].code, native[i].code);
         EXPECT_EQ(curl[i].text, native[i].text);
     }
