@@ -403,6 +403,7 @@ int THttpTransport::ReadBody(Framing framing, std::int64_t length, bool keep, bo
     const auto deliver = [&](std::size_t count) {
         std::string_view data(m_buffer.data() + m_used, count);
         m_used += count;
+        m_bodyBytes += static_cast<std::int64_t>(count);
         while (!discard && !data.empty()) {
             if (!answer.Body(data.substr(0, BlockSize)))
                 return false;
@@ -535,7 +536,6 @@ int THttpTransport::Fill()
         const ssize_t n = ::recv(m_connection.Socket(), m_buffer.data() + old, BlockSize, 0);
         m_buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(0, n)));
         if (n > 0) {
-            m_received += n;
             m_answerStarted = true;
             m_transfer.Touch();
             m_transfer.Answered();
@@ -557,15 +557,15 @@ bool THttpTransport::TooSlow(Clock::time_point now)
     const TInternetOptions& options = m_transfer.Item().Options;
     if (options.LowSpeedLimit <= 0 || options.LowSpeedTime <= 0)
         return false;
-    // The rate over the last five seconds, from a sample a second.
+    // The body's rate over the last five seconds, from a sample a second, as libcurl measures it.
     if (m_samples.empty() || now - m_samples.back().first >= std::chrono::seconds(1)) {
-        m_samples.emplace_back(now, m_received);
+        m_samples.emplace_back(now, m_bodyBytes);
         if (m_samples.size() > 6)
             m_samples.erase(m_samples.begin());
     }
     const auto& [since, bytes] = m_samples.front();
     const double seconds = std::max(0.001, std::chrono::duration<double>(now - since).count());
-    const double rate = static_cast<double>(m_received - bytes) / seconds;
+    const double rate = static_cast<double>(m_bodyBytes - bytes) / seconds;
     if (rate >= options.LowSpeedLimit) {
         m_slowSince = {};
         return false;

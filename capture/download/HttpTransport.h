@@ -63,8 +63,8 @@ private:
     TItemTransfer& m_transfer;
     THttpConnection& m_connection;
     std::string m_buffer;
-    std::size_t m_used = 0; // bytes of m_buffer already taken
-    std::int64_t m_received = 0;
+    std::size_t m_used = 0;       // bytes of m_buffer already taken
+    std::int64_t m_bodyBytes = 0; // received so far, redirects' included
     bool m_answerStarted = false;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> m_samples;
     std::chrono::steady_clock::time_point m_slowSince{};
