@@ -4,12 +4,16 @@
 #include "core/ReportUtils.h"
 #include "platform/TextUtil.h"
 #include "platform/Utf.h"
+#include "platform/htmldoc/CssReferences.h"
 #include "platform/htmldoc/HtmlCharset.h"
+#include "platform/htmldoc/HtmlTagRewriter.h"
 #include "platform/htmldoc/HtmlText.h"
+#include "platform/htmldoc/OfflineDocument.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <strings.h>
@@ -50,8 +54,15 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
     }
 }
 
-std::string PreviousBody(PreviousNote& prev)
+std::string PreviousFolderUrl(const PreviousNote& prev)
 {
+    return UriReference::FileUrlFromPath(NoteStore(prev.folderToStore).FolderPath(prev.folder));
+}
+
+std::string PreviousBody(PreviousNote& prev, std::string* headStyles)
+{
+    if (headStyles)
+        headStyles->clear();
     const std::string path = NoteStore(prev.folderToStore).NotePath(prev.folder, prev.title);
     std::ifstream in;
     // The previous note's names come from the settings: only a note inside the store is read.
@@ -67,8 +78,12 @@ std::string PreviousBody(PreviousNote& prev)
     std::string body = text.str();
     if (body.empty())
         return {};
-    if (const auto begin = body.find("<BODY>"); begin != std::string::npos)
+    if (const auto begin = body.find("<BODY>"); begin != std::string::npos) {
+        if (headStyles)
+            if (auto head = OfflineDocument::FromString(body.substr(0, begin), PreviousFolderUrl(prev)))
+                *headStyles = head->HeadStyles();
         body.erase(0, begin + 6);
+    }
     if (const auto end = body.find("</BODY>"); end != std::string::npos)
         body.erase(end);
     return body + "<BR>";
@@ -76,27 +91,40 @@ std::string PreviousBody(PreviousNote& prev)
 
 std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNote& prev)
 {
-    // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
-    std::string result = body;
     const std::string folder = NoteStore(prev.folderToStore).FolderPath(prev.folder);
-    const std::string absolute =
-        "src=\"" + UriReference::FileUrlFromPath(folder + NoteStore::CompanionName(prev.title)) + "/";
+    const std::string absolute = UriReference::FileUrlFromPath(folder + NoteStore::CompanionName(prev.title)) + "/";
+    std::vector<std::string> prefixes;
+    // Both the "\" of notes made elsewhere and our own "/" name the companion folder.
     for (const std::string& companion : NoteStore::CompanionReferenceNames(prev.title))
-        for (const char* separator : {"\\", "/"}) {
-            const std::string relative = TextUtil::AsciiLower("src=\"" + companion + separator);
-            std::string lowered = TextUtil::AsciiLower(result);
-            std::string out;
-            std::size_t from = 0;
-            for (std::size_t p = lowered.find(relative); p != std::string::npos;
-                 p = lowered.find(relative, p + relative.size())) {
-                out.append(result, from, p - from);
-                out += absolute;
-                from = p + relative.size();
+        for (const char* separator : {"\\", "/"})
+            prefixes.push_back(companion + separator);
+    const auto change = [&](const std::string& value) -> std::optional<std::string> {
+        for (const std::string& prefix : prefixes)
+            if (value.size() > prefix.size() && strncasecmp(value.c_str(), prefix.c_str(), prefix.size()) == 0)
+                return absolute + value.substr(prefix.size());
+        return std::nullopt;
+    };
+    const auto css = [&](std::string& text) {
+        text = CssReferences::Rewrite(text,
+                                      [&](CssReferences::Kind, const std::string& address) { return change(address); });
+    };
+    // Every place the saver stores a file from: pictures, posters, sources, objects, backgrounds and
+    // the url() of style attributes and elements.
+    return HtmlTagRewriter::Rewrite(
+        body,
+        [&](HtmlTagRewriter::Tag& tag) {
+            for (const char* attribute : {"src", "srcset", "poster", "data", "background"})
+                if (const auto* a = tag.Find(attribute))
+                    if (auto value = change(a->value))
+                        tag.Set(attribute, std::move(*value));
+            if (const auto* a = tag.Find("style")) {
+                std::string text = a->value;
+                css(text);
+                if (text != a->value)
+                    tag.Set("style", std::move(text));
             }
-            out.append(result, from, std::string::npos);
-            result = std::move(out);
-        }
-    return result;
+        },
+        css);
 }
 
 std::string ShownPage(const std::string& title, const std::string& charset, const std::string& baseHref,

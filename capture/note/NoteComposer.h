@@ -28,10 +28,15 @@ bool ModeAppends(int mode, const std::string& prevBaseUrl, const std::string& ba
 // The body of the previous note prepared for appending: what lies between the first "<BODY>" and
 // the first "</BODY>" after it, followed by "<BR>". Empty when the file is missing or empty
 // (missing also clears prev.title and prev.folder, as the next capture must not try again).
-std::string PreviousBody(PreviousNote& prev);
+// headStyles (when given) receives the style elements of the note's head, read against its folder.
+std::string PreviousBody(PreviousNote& prev, std::string* headStyles = nullptr);
 
-// The previous body with its companion-folder image references made absolute, so that its pictures
-// still load while the page is shown from another base address.
+// The file: address of the previous note's folder, which its relative addresses resolve against.
+std::string PreviousFolderUrl(const PreviousNote& prev);
+
+// The previous body with its companion-folder references (pictures, posters, backgrounds, CSS url())
+// made absolute, so that its files still load while the page is shown from another base address, and
+// the saver finds them as the note's own.
 std::string WithAbsolutePreviousImages(const std::string& body, const PreviousNote& prev);
 
 // The page handed to the browser for a view: title, content-type META, BASE TARGET, the base

@@ -16,7 +16,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <strings.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using HtmlTagRewriter::Tag;
@@ -86,6 +89,71 @@ bool NonEmptyFile(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+// Whether the file holds exactly text, or (text null) the same bytes as other.
+bool SameContent(const fs::path& file, const std::string* text, const fs::path& other)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size != (text ? text->size() : fs::file_size(other, ec)) || ec)
+        return false;
+    std::ifstream a(file, std::ios::binary);
+    std::ifstream b;
+    if (!text)
+        b.open(other, std::ios::binary);
+    char x[16384];
+    char y[sizeof x];
+    for (std::size_t at = 0; a && at < size;) {
+        const std::size_t n = std::min<std::size_t>(sizeof x, size - at);
+        if (!a.read(x, std::streamsize(n)))
+            return false;
+        if (text ? text->compare(at, n, x, n) != 0 : !b.read(y, std::streamsize(n)) || std::memcmp(x, y, n) != 0)
+            return false;
+        at += n;
+    }
+    return bool(a);
+}
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix)
+{
+    return text.size() - at >= prefix.size() && strncasecmp(text.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+// The elements of a head's style text as the documents give it ("<link ...>" and "<style>...</style>",
+// each with the line end after it); any other text is a piece of its own.
+std::vector<std::string_view> StylePieces(std::string_view styles)
+{
+    std::vector<std::string_view> pieces;
+    for (std::size_t i = 0; i < styles.size();) {
+        std::size_t end = std::string_view::npos;
+        if (StartsWithNoCase(styles, i, "<style")) {
+            for (std::size_t p = styles.find("</", i); p != std::string_view::npos; p = styles.find("</", p + 2))
+                if (StartsWithNoCase(styles, p, "</style")) {
+                    end = styles.find('>', p);
+                    break;
+                }
+        } else if (styles[i] == '<') {
+            end = styles.find('>', i);
+        } else {
+            end = styles.find('<', i);
+            end = end == std::string_view::npos ? end : end - 1;
+        }
+        end = end == std::string_view::npos ? styles.size() : end + 1;
+        while (end < styles.size() && (styles[end] == '\n' || styles[end] == '\r'))
+            ++end;
+        pieces.push_back(styles.substr(i, end - i));
+        i = end;
+    }
+    return pieces;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n\f");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
 }
 
 bool IsPictureObject(const Tag& tag, const std::string& address)
@@ -211,21 +279,19 @@ NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
             ext = "css";
         const std::string suffix = ext.empty() ? "" : "." + ext;
         std::string name = stem + suffix;
-        // A name already promised to another address is not shared, or one file would stand for two.
-        const auto promised = m_reserved.find(name);
-        const bool reuse = promised != m_reserved.end() ? promised->second == url : NonEmptyFile(m_companion / name);
-        if (!reuse) {
-            for (int n = 1; fs::exists(m_companion / name) || m_reserved.count(name); ++n)
-                name = stem + "-" + std::to_string(n) + suffix;
-            entry.fetch = true;
+        // Neither a name promised to another address nor a file already there is taken over: an
+        // earlier capture's file of that name may hold something else, and is never overwritten.
+        for (int n = 1; fs::exists(m_companion / name) || m_reserved.count(name); ++n) {
+            if (NonEmptyFile(m_companion / name))
+                entry.same.push_back(name);
+            name = stem + "-" + std::to_string(n) + suffix;
         }
+        entry.fetch = true;
         m_reserved[name] = url;
         if (!NoteStore::NameStaysInside(m_companion, name))
             throw std::runtime_error("name outside the companion folder");
         entry.name = name;
         entry.file = m_companion / name;
-        // A file kept from an earlier save is used as it is.
-        entry.stored = entry.scanned = reuse;
     } catch (...) {
         DebugM::Log("TfrmAddNote.DoSave: link to image is empty!");
         m_errors = true;
@@ -265,6 +331,7 @@ void NoteResources::Fetch()
                         }
                     } else if (fs::copy_file(source, e->file, fs::copy_options::overwrite_existing, ec)) {
                         e->stored = true;
+                        TakeSameFile(*e, nullptr);
                         continue;
                     }
                 }
@@ -293,6 +360,7 @@ void NoteResources::Fetch()
                 e->stored = true;
             } else if (e->kind == Kind::Picture && done && NonEmptyFile(e->file)) {
                 e->stored = true;
+                TakeSameFile(*e, nullptr);
             } else {
                 // An empty file must not be taken for the picture next time.
                 fs::remove(e->file, ec);
@@ -312,11 +380,68 @@ void NoteResources::Fetch()
 
 std::string NoteResources::Reference(const std::string& url, bool inCompanion) const
 {
-    const auto found = m_entries.find(url);
-    if (found == m_entries.end() || found->second.name.empty() || !found->second.stored)
-        return url;
-    return inCompanion ? NoteStore::EncodeReference(found->second.name)
-                       : NoteStore::CompanionReference(m_title, found->second.name);
+    std::string name;
+    if (auto own = OwnName(url)) {
+        name = std::move(*own);
+    } else {
+        const auto found = m_entries.find(url);
+        if (found == m_entries.end() || found->second.name.empty() || !found->second.stored)
+            return url;
+        name = found->second.name;
+    }
+    return inCompanion ? NoteStore::EncodeReference(name) : NoteStore::CompanionReference(m_title, name);
+}
+
+std::optional<std::string> NoteResources::OwnName(const std::string& url) const
+{
+    if (!StartsWithNoCase(url, 0, "file://"))
+        return std::nullopt;
+    const std::string rest = url.substr(7);
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos)
+        return std::nullopt;
+    const fs::path path = PercentDecoded(rest.substr(slash, rest.find_first_of("?#") - slash));
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    // Notes made on case-blind file systems may name the folder in another case.
+    const fs::path folder = path.parent_path().lexically_normal();
+    const fs::path companion = m_companion.lexically_normal();
+    if (folder.parent_path() != companion.parent_path() ||
+        strcasecmp(folder.filename().c_str(), companion.filename().c_str()) != 0)
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> NoteResources::KeptAsOwn(const std::string& url, Mode mode, bool inCompanion)
+{
+    const auto own = OwnName(url);
+    // The note's own style elements keep every other address as written: nothing of them is fetched.
+    if (!own)
+        return std::nullopt;
+    if (mode == Mode::Collect) {
+        // A file an earlier capture refers to keeps its name, even when it is missing now.
+        m_reserved.emplace(*own, url);
+        return std::nullopt;
+    }
+    return Reference(url, inCompanion);
+}
+
+bool NoteResources::TakeSameFile(Entry& entry, const std::string* text)
+{
+    for (const std::string& name : entry.same) {
+        const fs::path earlier = m_companion / name;
+        if (earlier == entry.file || !SameContent(earlier, text, entry.file))
+            continue;
+        std::error_code ec;
+        if (!text)
+            fs::remove(entry.file, ec);
+        entry.name = name;
+        entry.file = earlier;
+        entry.same.clear();
+        return true;
+    }
+    return false;
 }
 
 std::optional<std::string> NoteResources::Picture(const std::string& written, Mode mode)
@@ -324,6 +449,8 @@ std::optional<std::string> NoteResources::Picture(const std::string& written, Mo
     if (IsBlank(written))
         return std::nullopt;
     const std::string url = UriReference::Resolve(m_base, written);
+    if (m_ownPart || OwnName(url))
+        return KeptAsOwn(url, mode, false);
     if (!Storable(url))
         return std::nullopt; // data: pictures and the like are whole already
     if (!m_request.saveImages)
@@ -341,6 +468,8 @@ std::optional<std::string> NoteResources::Stylesheet(const std::string& written,
     if (IsBlank(written))
         return std::nullopt;
     const std::string url = UriReference::Resolve(base, written);
+    if (m_ownPart || OwnName(url))
+        return KeptAsOwn(url, mode, inCompanion);
     if (!Storable(url) || !m_request.saveImages || !m_request.keepStyles)
         return url;
     if (mode == Mode::Collect) {
@@ -378,6 +507,8 @@ std::string NoteResources::VisitCss(const std::string& css, const std::string& b
             if (IsBlank(written))
                 return std::nullopt;
             const std::string url = UriReference::Resolve(base, written);
+            if (m_ownPart || OwnName(url))
+                return KeptAsOwn(url, mode, inCompanion);
             if (!Storable(url))
                 return std::nullopt;
             if (!m_request.saveImages)
@@ -476,8 +607,10 @@ void NoteResources::VisitTag(Tag& tag, Mode mode, bool head)
     });
 }
 
-void NoteResources::Run(std::string& content, std::string& styles)
+void NoteResources::Run(std::string& content, std::string& styles, const std::string& ownStyles,
+                        const std::string& ownBase)
 {
+    std::string own = ownStyles;
     const auto walk = [&](std::string& html, Mode mode, bool head) {
         std::string out = HtmlTagRewriter::Rewrite(
             html, [&](Tag& tag) { VisitTag(tag, mode, head); },
@@ -485,13 +618,39 @@ void NoteResources::Run(std::string& content, std::string& styles)
         if (mode == Mode::Apply)
             html = std::move(out);
     };
+    // The note's own style elements resolve against the note's folder, not against the page.
+    const auto walkOwn = [&](Mode mode) {
+        if (own.empty())
+            return;
+        const std::string pageBase = std::exchange(m_base, ownBase);
+        m_ownPart = true;
+        walk(own, mode, true);
+        m_ownPart = false;
+        m_base = pageBase;
+    };
     try {
+        walkOwn(Mode::Collect);
         walk(content, Mode::Collect, false);
         walk(styles, Mode::Collect, true);
         // Named from the last to the first, as the pictures of a page have always been.
         for (auto it = m_collected.rbegin(); it != m_collected.rend(); ++it)
             Register(*it, Kind::Picture);
         Fetch();
+        // A sheet that comes out as one the folder holds already is not stored again. Its text names
+        // the sheets it imports, so a sheet may match only once those it imports have been matched:
+        // a pass for each level of imports at most.
+        bool matched = true;
+        for (int pass = 0; matched && pass <= MaxImportDepth + 1; ++pass) {
+            matched = false;
+            for (auto& [url, e] : m_entries)
+                if (e.kind == Kind::Stylesheet && e.stored && !e.same.empty() && !e.name.empty()) {
+                    const std::string text = VisitCss(e.css, e.url, Mode::Apply, true);
+                    if (TakeSameFile(e, &text)) {
+                        e.css.clear();
+                        matched = true;
+                    }
+                }
+        }
         for (auto& [url, e] : m_entries) {
             if (e.kind != Kind::Stylesheet || !e.stored || !e.scanned || e.css.empty())
                 continue;
@@ -506,11 +665,26 @@ void NoteResources::Run(std::string& content, std::string& styles)
             }
             e.css.clear();
         }
+        walkOwn(Mode::Apply);
         walk(content, Mode::Apply, false);
         walk(styles, Mode::Apply, true);
     } catch (...) {
         DebugM::Log("TfrmAddNote.DoSave.LinksReplacement");
         m_errors = true;
+    }
+    m_ownPart = false;
+    // The note's own elements first; the page's follow, without those the note has already.
+    if (!own.empty()) {
+        std::set<std::string_view> present;
+        for (const std::string_view piece : StylePieces(own))
+            present.insert(Trimmed(piece));
+        std::string joined = own;
+        if (joined.back() != '\n')
+            joined += '\n';
+        for (const std::string_view piece : StylePieces(styles))
+            if (!present.count(Trimmed(piece)))
+                joined += piece;
+        styles = std::move(joined);
     }
     std::error_code ec;
     if (m_madeCompanion && fs::is_empty(m_companion, ec))

@@ -15,14 +15,20 @@ class Tag;
 // The addresses of a saved page: links made absolute (a fragment of the page itself stays a
 // fragment), other resources made absolute, and, when images are saved, pictures (img, lazy and
 // responsive ones, posters, object and embed pictures, backgrounds, CSS url()) and the page's style
-// sheets with what they import and name stored in the companion folder and referred to there.
+// sheets with what they import and name stored in the companion folder and referred to there. The
+// files the note has there already are its own: referred to by their names, never fetched again nor
+// overwritten; a file of the page that the folder holds already, byte for byte, is not stored twice.
 class NoteResources {
 public:
     NoteResources(const NoteSaveRequest& request, std::string folderPath, std::string title, NoteSaveProgress& progress,
                   int workerCount);
 
-    // Rewrites the body and the head's style elements (styles may be empty) in place.
-    void Run(std::string& content, std::string& styles);
+    // Rewrites the body and the head's style elements (styles may be empty) in place. ownStyles are the
+    // style elements the note has already (an appended capture's previous note), read against ownBase:
+    // they keep their addresses and come first in styles, and an element of the page that the note
+    // has already is not listed again.
+    void Run(std::string& content, std::string& styles, const std::string& ownStyles = {},
+             const std::string& ownBase = {});
     bool Errors() const { return m_errors; }
 
     // The srcset candidate a page at most maxWidth pixels wide shows: the widest up to that width
@@ -40,6 +46,9 @@ private:
         bool stored = false;
         bool scanned = false;
         std::string css; // a style sheet's text until it is written
+        // Files of the companion folder that the name would have clashed with: when one holds the same
+        // bytes, the entry takes its name instead of storing a copy.
+        std::vector<std::string> same;
     };
     enum class Mode { Collect, Apply };
 
@@ -53,6 +62,13 @@ private:
     std::optional<std::string> Absolute(const std::string& written) const;
     // Where a stored address is referred to from: the note, or a style sheet in the companion folder.
     std::string Reference(const std::string& url, bool inCompanion) const;
+    // The name of a file of the note's own companion folder that url is the file: address of.
+    std::optional<std::string> OwnName(const std::string& url) const;
+    // The value for an address of the note's own (an own file, or anything of its own style elements).
+    std::optional<std::string> KeptAsOwn(const std::string& url, Mode mode, bool inCompanion);
+    // Takes the name of an earlier file with the same content as the entry's, if there is one: text is
+    // a style sheet's text before it is written; null compares the entry's file, stored already.
+    bool TakeSameFile(Entry& entry, const std::string* text);
 
     Entry* Register(const std::string& url, Kind kind);
     void Fetch();
@@ -68,6 +84,7 @@ private:
     std::filesystem::path m_companion;
     bool m_madeCompanion = false;
     bool m_errors = false;
+    bool m_ownPart = false;               // walking the note's own style elements
     std::vector<std::string> m_collected; // pictures of the body, in document order
     std::map<std::string, Entry> m_entries;
     std::map<std::string, std::string> m_reserved; // name -> address

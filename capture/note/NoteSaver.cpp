@@ -127,7 +127,7 @@ NoteSaveResult TNoteSaver::Save(std::string content, const std::string& location
             if (resolved.resolveBase.empty())
                 resolved.resolveBase = location;
             NoteResources resources(resolved, folderPath, title, m_progress, WorkerCount);
-            resources.Run(content, styles);
+            resources.Run(content, styles, request.ownStyles, request.ownBase);
             m_errors = m_errors || resources.Errors();
         }
         m_progress.Step();

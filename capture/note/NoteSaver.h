@@ -50,6 +50,11 @@ struct NoteSaveRequest {
     // companion folder with what they import and name, and put into the note's head.
     std::string pageStyles;
     bool keepStyles = false;
+    // The style elements the note has already (the previous note a capture is appended to), read
+    // against ownBase, its folder's file: address. They are the note's own: they stay first in its head
+    // as they are, whatever keepStyles says.
+    std::string ownStyles;
+    std::string ownBase;
     // The note's info block, written with the page in its one write (which then waits for the disk)
     // instead of by a rewrite after it.
     struct Info {

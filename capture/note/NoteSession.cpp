@@ -46,6 +46,7 @@ void NoteSession::UpdateNoteOptions()
     try {
         m_appending = false;
         m_previousBody.clear();
+        m_previousStyles.clear();
         if (!m_request.NewNote)
             return;
         NoteComposer::PreviousNote prev{FolderToStore(), m_request.PrevFolder, m_request.PrevTitle,
@@ -53,7 +54,7 @@ void NoteSession::UpdateNoteOptions()
         if (!NoteComposer::ModeAppends(m_request.AutoAppendNoteMode, prev.baseUrl, BaseURL()) || prev.folder.empty() ||
             prev.title.empty())
             return;
-        m_previousBody = NoteComposer::PreviousBody(prev);
+        m_previousBody = NoteComposer::PreviousBody(prev, &m_previousStyles);
         m_request.PrevTitle = prev.title;
         m_request.PrevFolder = prev.folder;
         m_appending = !m_previousBody.empty();
@@ -160,6 +161,9 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
         request.target = NoteSaveRequest::Target::PreviousNote;
         request.title = m_request.PrevTitle;
         request.folder = m_request.PrevFolder;
+        // The earlier captures keep their look: the note's own style elements stay in its head.
+        request.ownStyles = m_previousStyles;
+        request.ownBase = NoteComposer::PreviousFolderUrl({FolderToStore(), m_request.PrevFolder, {}, {}});
     }
     TNoteSaver saver(progress);
     NoteSaveResult result = save(saver, request);

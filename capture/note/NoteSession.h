@@ -90,6 +90,7 @@ private:
     NoteRequest& m_request;
     bool m_appending = false;
     std::string m_previousBody;
+    std::string m_previousStyles; // the previous note's head styles, read against its folder
     std::string m_pageStyles;
     bool m_keepStyles = false;
     bool m_writeInfo = false;

@@ -2,13 +2,18 @@
 // companion folder, refers to them so that they load, and leaves every other address working.
 #include "LoopbackServer.h"
 #include "TestEnvironment.h"
+#include "automation/PageStyles.h"
+#include "capture/note/NoteSession.h"
 #include "platform/htmldoc/HtmlTagRewriter.h"
+#include "platform/htmldoc/OfflineDocument.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using TestEnvironment::RunCommand;
@@ -51,11 +56,11 @@ protected:
 
     void Put(const std::string& path, const std::string& bytes) { TestEnvironment::WriteFile(site / path, bytes); }
 
-    // Adds the page at url as a new note of folder Web; its path.
-    fs::path Add(const std::string& url)
+    // Adds the page at url as a new note of folder (mode 0), or by the auto-append mode; its path.
+    fs::path Add(const std::string& url, int mode = 0, const std::string& folder = "Web")
     {
-        const auto run =
-            RunCommand(TestEnvironment::VellumryCommand() + " add --mode 0 --folder Web " + ShellQuoted(url));
+        const auto run = RunCommand(TestEnvironment::VellumryCommand() + " add --mode " + std::to_string(mode) +
+                                    " --folder " + ShellQuoted(folder) + " " + ShellQuoted(url));
         EXPECT_EQ(run.status, 0) << url;
         std::string path = run.output;
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
@@ -81,6 +86,56 @@ protected:
         if (url.rfind("file://", 0) != 0)
             return {};
         return PercentDecoded(url.substr(7, url.find_first_of("?#") - 7));
+    }
+
+    // The files of a folder with their bytes.
+    static std::map<std::string, std::string> Contents(const fs::path& folder)
+    {
+        std::map<std::string, std::string> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            files[entry.path().filename().string()] = TestEnvironment::ReadFile(entry.path());
+        return files;
+    }
+
+    // The head's style sheet links, in order, and the number of times text stands in the head.
+    static std::vector<std::string> HeadLinks(const std::string& html)
+    {
+        std::vector<std::string> links;
+        const auto refs = References(html.substr(0, html.find("</HEAD>")));
+        for (auto [it, end] = refs.equal_range("link href"); it != end; ++it)
+            links.push_back(it->second);
+        return links;
+    }
+    static int CountInHead(const std::string& html, const std::string& text)
+    {
+        return Count(html.substr(0, html.find("</HEAD>")), text);
+    }
+    static int Count(const std::string& html, const std::string& text)
+    {
+        int count = 0;
+        for (auto p = html.find(text); p != std::string::npos; p = html.find(text, p + 1))
+            ++count;
+        return count;
+    }
+
+    // Two pages whose style sheets and pictures have the same names and other contents.
+    void PutTwoStyledPages()
+    {
+        Put("one/page.html",
+            "<html><head><title>Look #1</title><link rel=stylesheet href=\"style.css\">"
+            "<style>p { color: red }</style></head><body><p class=a>first page<img src=\"pic.gif\"></p>"
+            "<table background=\"bg.gif\"><tr><td style=\"background: url(tile.png)\">cell</td></tr>"
+            "</table></body></html>");
+        Put("one/style.css", ".a { background: url(dot.png) }");
+        Put("one/bg.gif", "one bg");
+        Put("one/pic.gif", "one pic");
+        Put("one/tile.png", "one tile");
+        Put("one/dot.png", "one dot");
+        Put("two/page.html", "<html><head><title>Other</title><link rel=stylesheet href=\"style.css\"></head>"
+                             "<body><p class=b>second page</p></body></html>");
+        Put("two/style.css", ".b { background: url(dot.png) }");
+        Put("two/dot.png", "two dot");
     }
 
     static std::set<std::string> Files(const fs::path& folder)
@@ -275,6 +330,12 @@ TEST_F(CaptureFidelity, StyleSheetsWithTheirImportsAndPicturesStayInTheCompanion
     EXPECT_EQ(TestEnvironment::ReadFile(companion / "extra.css"), "@import url(\"main.css\");\np { color: blue }");
     EXPECT_EQ(TestEnvironment::ReadFile(companion / "base.css"), "h1 { color: red } /* url(never.png) */");
 
+    // Appended to itself, the page adds no file: each sheet matches once the sheets it imports do.
+    const auto stored = Contents(companion);
+    EXPECT_EQ(Add(server.Url("/site/styled.html"), 3), note);
+    EXPECT_EQ(Contents(companion), stored);
+    EXPECT_EQ(HeadLinks(TestEnvironment::ReadFile(note)), std::vector<std::string>{"Styled.files/main.css"});
+
     // Switched off, the note has no style sheet of the page.
     ASSERT_EQ(Settings("KeepPageStyles=0"), 0);
     const fs::path plain = Add(server.Url("/site/styled.html"));
@@ -330,4 +391,120 @@ TEST_F(CaptureFidelity, RealPagesKeepTheirPicturesStylesAndTextAndAreFetchedOnce
             ++count;
         EXPECT_EQ(count, 1u) << c.path << " was fetched more than once:\n" << log.output;
     }
+}
+
+// A capture appended to the previous note keeps the earlier captures' look: the note's own style
+// elements stay first in its head, and the page's are stored beside them without touching theirs.
+TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
+{
+    PutTwoStyledPages();
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const std::string oneCss = ".a { background: url(\"dot.png\") }";
+    const struct {
+        const char* name;
+        bool firstKeeps;    // KeepPageStyles for the first capture
+        const char* second; // the page appended
+        bool secondKeeps;   // KeepPageStyles for the appended capture
+        std::vector<std::string> links;
+        std::map<std::string, std::string> added; // companion files the append adds
+        int redBlocks;                            // the first page's <style> element in the head
+        bool secondPictures = true;               // SaveImages for the appended capture
+    } cases[] = {
+        {"another site's sheets of the same names",
+         true,
+         "/two/page.html",
+         true,
+         {"Look %231.files/style.css", "Look %231.files/style-1.css"},
+         {{"style-1.css", ".b { background: url(\"dot-1.png\") }"}, {"dot-1.png", "two dot"}},
+         1},
+        {"the same page again", true, "/one/page.html", true, {"Look %231.files/style.css"}, {}, 1},
+        {"styles switched off for the append", true, "/two/page.html", false, {"Look %231.files/style.css"}, {}, 1},
+        {"a previous note without styles",
+         false,
+         "/two/page.html",
+         true,
+         {"Look %231.files/style.css"},
+         {{"style.css", ".b { background: url(\"dot.png\") }"}, {"dot.png", "two dot"}},
+         0},
+        {"pictures not saved for the append",
+         true,
+         "/two/page.html",
+         true,
+         {"Look %231.files/style.css", server.Url("/two/style.css")},
+         {},
+         1,
+         false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "Case " + std::to_string(++number);
+        ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.firstKeeps ? "1" : "0")), 0);
+        ASSERT_EQ(Settings("SaveImages=1"), 0);
+        const fs::path note = Add(server.Url("/one/page.html"), 0, folder);
+        ASSERT_EQ(note.filename(), "Look #1.html");
+        const fs::path companion = note.parent_path() / "Look #1.files";
+        const auto before = Contents(companion);
+        EXPECT_EQ(before.count("style.css"), c.firstKeeps ? 1u : 0u);
+
+        ASSERT_EQ(Settings(std::string("KeepPageStyles=") + (c.secondKeeps ? "1" : "0")), 0);
+        ASSERT_EQ(Settings(std::string("SaveImages=") + (c.secondPictures ? "1" : "0")), 0);
+        EXPECT_EQ(Add(server.Url(c.second), 3, "elsewhere"), note);
+        const std::string html = TestEnvironment::ReadFile(note);
+        EXPECT_EQ(Count(html, " page<"), 2) << "both captures are in the note";
+        EXPECT_EQ(HeadLinks(html), c.links) << html;
+        EXPECT_EQ(CountInHead(html, "p { color: red }"), c.redBlocks) << html;
+        // Every earlier file is there as it was; the page's files are added under names of their own.
+        auto expected = before;
+        expected.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(Contents(companion), expected);
+        if (c.firstKeeps) {
+            EXPECT_EQ(before.at("style.css"), oneCss);
+        }
+        for (const std::string& link : c.links)
+            if (link.rfind("http:", 0) != 0) {
+                EXPECT_TRUE(fs::is_regular_file(LocalFile(note, link))) << link;
+            }
+        // The earlier capture's own pictures still load from the folder, wherever they stand.
+        const auto refs = References(html);
+        EXPECT_EQ(refs.find("img src")->second, "Look %231.files/pic.gif");
+        EXPECT_EQ(refs.find("table background")->second, "Look %231.files/bg.gif");
+        EXPECT_EQ(refs.find("td style")->second, "background: url(\"Look %231.files/tile.png\")");
+    }
+}
+
+// A selection goes through the same save: appended, it keeps the note's styles and adds its page's.
+TEST_F(CaptureFidelity, AnAppendedSelectionKeepsTheStylesOfTheNoteItIsAddedTo)
+{
+    PutTwoStyledPages();
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/one/page.html"));
+    const auto before = Contents(note.parent_path() / "Look #1.files");
+
+    const std::string address = server.Url("/two/page.html");
+    auto page = OfflineDocument::FromString(TestEnvironment::ReadFile(site / "two/page.html"), address);
+    ASSERT_TRUE(page);
+    NoteRequest request;
+    request.BaseURL = address;
+    request.Title = "Other";
+    request.HTML = "<p class=b>second page</p>";
+    request.FolderToStore = store.string();
+    request.Folder = "Web";
+    request.PrevFolder = "Web";
+    request.PrevTitle = "Look #1";
+    request.PrevBaseURL = server.Url("/one/page.html");
+    request.AutoAppendNoteMode = 3;
+    request.PageStyles = ZelnotesLib::PageStylesFor(page.get(), ZelnotesLib::CaptureSelection, true);
+    std::string error;
+    ASSERT_TRUE(SaveNoteSilently(request, &error, request.PageStyles, true)) << error;
+    EXPECT_TRUE(request.WasAdded);
+
+    const std::string html = TestEnvironment::ReadFile(note);
+    EXPECT_EQ(HeadLinks(html), (std::vector<std::string>{"Look %231.files/style.css", "Look %231.files/style-1.css"}));
+    EXPECT_EQ(CountInHead(html, "p { color: red }"), 1);
+    auto expected = before;
+    expected.insert({{"style-1.css", ".b { background: url(\"dot-1.png\") }"}, {"dot-1.png", "two dot"}});
+    EXPECT_EQ(Contents(note.parent_path() / "Look #1.files"), expected);
 }

@@ -421,3 +421,41 @@ TEST_F(NoteDialogTest, HelpIndexOpensOurHelpPage)
     EXPECT_EQ(page, Options().AppPath + "Help/quihelp.html");
     EXPECT_NE(TestEnvironment::ReadFile(page).find("<title>Vellumry Help"), std::string::npos);
 }
+
+// Appended from the dialog, a capture keeps the previous note's look: its style sheet and the files
+// of its earlier content stay, and the page's sheet is stored beside them.
+TEST_F(NoteDialogTest, AnAppendedCaptureKeepsTheStylesOfThePreviousNote)
+{
+    const fs::path site = TestEnvironment::TestDir() / "site";
+    TestEnvironment::WriteFile(site / "look.css", "h1 { color: blue }");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    TestEnvironment::WriteFile(m_store + "Web/Look.files/look.css", "p { color: red }");
+    TestEnvironment::WriteFile(m_store + "Web/Look.files/tile.png", "tile");
+    TestEnvironment::WriteFile(
+        m_store + "Web/Look.html",
+        "<HTML>\n<HEAD>\n<TITLE>Look</TITLE><link rel=\"stylesheet\" href=\"Look.files/look.css\">\n"
+        "</HEAD>\n<BODY>\n<p style=\"background: url(&quot;Look.files/tile.png&quot;)\">earlier</p>\n"
+        "</BODY>\n</HTML>");
+    m_request.SaveImages = true;
+    m_request.AutoAppendNoteMode = 3;
+    m_request.PrevFolder = "Web";
+    m_request.PrevTitle = "Look";
+    m_request.BaseURL = server.Url("/page.html");
+    m_request.HTML = "<h1>later</h1>";
+    m_request.PageStyles = "<link rel=\"stylesheet\" href=\"" + server.Url("/look.css") + "\">\n";
+    ASSERT_TRUE(RunDialog([&](TfrmAddNote& form) { form.SaveButton().clicked(); }));
+    EXPECT_TRUE(m_request.WasAdded);
+
+    const std::string page = TestEnvironment::ReadFile(m_store + "Web/Look.html");
+    const std::string head = page.substr(0, page.find("</HEAD>"));
+    const auto earlierSheet = head.find("href=\"Look.files/look.css\"");
+    const auto laterSheet = head.find("href=\"Look.files/look-1.css\"");
+    ASSERT_NE(laterSheet, std::string::npos) << head;
+    EXPECT_LT(earlierSheet, laterSheet) << head;
+    EXPECT_NE(page.find("url(&quot;Look.files/tile.png&quot;)"), std::string::npos) << page;
+    ASSERT_NE(page.find("<h1>later</h1>"), std::string::npos);
+    EXPECT_LT(page.find("earlier"), page.find("<h1>later</h1>"));
+    EXPECT_EQ(TestEnvironment::ReadFile(m_store + "Web/Look.files/look.css"), "p { color: red }");
+    EXPECT_EQ(TestEnvironment::ReadFile(m_store + "Web/Look.files/look-1.css"), "h1 { color: blue }");
+}

@@ -1,6 +1,13 @@
 #include "capture/note/NoteSession.h"
+#include "TestEnvironment.h"
+#include "platform/htmldoc/HtmlTagRewriter.h"
+#include "platform/htmldoc/OfflineDocument.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+
+namespace fs = std::filesystem;
 
 TEST(NoteSession, ViewSwitchDecidesWhereTheBodyComesFrom)
 {
@@ -42,4 +49,48 @@ TEST(NoteSession, ViewSwitchDecidesWhereTheBodyComesFrom)
         EXPECT_EQ(change.Target, c.target) << label;
         EXPECT_EQ(change.Take, c.take) << label;
     }
+}
+
+// An existing note saved again from the dialog refers to its own files as before, in whichever form
+// it names them, and neither fetches nor copies any of them.
+TEST(NoteSession, AnExistingNoteSavedAgainKeepsItsStylesAndFiles)
+{
+    const fs::path store = TestEnvironment::TestDir() / "store";
+    const fs::path companion = store / "Web/Trip.files";
+    const std::map<std::string, std::string> files{
+        {"look.css", "p { color: red }"}, {"a.gif", "GIF89a"}, {"t.png", "tile"}};
+    for (const auto& [name, bytes] : files)
+        TestEnvironment::WriteFile(companion / name, bytes);
+    // The case and separator of notes made elsewhere.
+    TestEnvironment::WriteFile(
+        store / "Web/Trip.html",
+        "<HTML><HEAD><TITLE>Trip</TITLE><link rel=\"stylesheet\" href=\"Trip.files/look.css\">"
+        "</HEAD><BODY><img src=\"trip.files\\a.gif\"><p style=\"background: url(Trip.files/t.png)\">"
+        "text</p></BODY></HTML>");
+    NoteRequest request;
+    request.NewNote = false;
+    request.FolderToStore = store.string();
+    request.Folder = "Web";
+    request.Title = "Trip";
+    request.BaseURL = "http://example.invalid/trip.html";
+    request.HTML = TestEnvironment::ReadFile(store / "Web/Trip.html");
+    NoteSession session(request);
+    auto shown = OfflineDocument::FromString(session.ShownPage(session.FirstContent()), session.ResolveBase());
+    ASSERT_TRUE(shown);
+    NoteSaveProgress quiet;
+    const NoteSaveResult result = session.Save(*shown, "Trip", "", false, true, quiet);
+    ASSERT_TRUE(result.success) << result.error;
+
+    std::multimap<std::string, std::string> refs;
+    HtmlTagRewriter::Rewrite(TestEnvironment::ReadFile(store / "Web/Trip.html"), [&](HtmlTagRewriter::Tag& tag) {
+        for (const auto& a : tag.attributes)
+            refs.emplace(tag.name + " " + a.name, a.value);
+    });
+    EXPECT_EQ(refs.find("link href")->second, "Trip.files/look.css");
+    EXPECT_EQ(refs.find("img src")->second, "Trip.files/a.gif");
+    EXPECT_EQ(refs.find("p style")->second, "background: url(\"Trip.files/t.png\")");
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator(companion))
+        after[entry.path().filename().string()] = TestEnvironment::ReadFile(entry.path());
+    EXPECT_EQ(after, files);
 }
