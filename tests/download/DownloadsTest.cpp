@@ -3,10 +3,14 @@
 #include "TestEnvironment.h"
 #include "capture/download/ConnectionPool.h"
 
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -1248,4 +1252,42 @@ TEST_F(Downloads, LibcurlIsOpenedOnlyForItemsThatNeedIt)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A listener that never accepts, its queue taken by a first connection: connecting hangs until the
+// connect time-out, natively as with libcurl.
+TEST_F(Downloads, ConnectTimesOutOnAFullListenQueue)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int first = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(first, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never";
+    for (const bool viaLibcurl : {false, true}) {
+        SCOPED_TRACE(viaLibcurl ? "libcurl" : "native");
+        TDownloads downloads;
+        downloads.Options.ConnectTimeout = 1;
+        downloads.Options.ConnectRetries = 1;
+        downloads.Options.SearchTimeout = 3600000;
+        if (viaLibcurl) {
+            // A named proxy goes through libcurl: the same dead end as its proxy.
+            downloads.Options.UseProxy = true;
+            downloads.Options.ProxyName = "127.0.0.1";
+            downloads.Options.ProxyPort = ntohs(address.sin_port);
+        }
+        TDownloadItem& item = AddUrl(downloads, url);
+        const auto start = Clock::now();
+        ASSERT_TRUE(RunToEnd(downloads, 20s));
+        EXPECT_EQ(item.ErrorCode, 12002);
+        EXPECT_EQ(item.ErrorText, "Timeout");
+        EXPECT_LT(Clock::now() - start, 10s);
+    }
+    close(first);
+    close(listener);
 }
