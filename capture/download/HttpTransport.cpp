@@ -2,6 +2,7 @@
 
 #include "capture/download/DownloadItem.h"
 #include "capture/download/HttpDate.h"
+#include "capture/download/HttpRequest.h"
 #include "capture/download/InternetErrors.h"
 #include "capture/download/ItemTransfer.h"
 
@@ -131,7 +132,8 @@ int THttpTransport::Exchange(const THttpUrl& url, bool sameOrigin, Head& head)
         if (const int code = Connect(url); code != Ok)
             return code;
     }
-    const std::string request = Request(url, sameOrigin);
+    const std::string request = HttpRequest::Get(url, m_transfer.Item().Options.UserAgent, m_transfer.Referrer(),
+                                                 m_transfer.CustomHeaders(sameOrigin), sameOrigin);
     for (;;) {
         m_buffer.clear();
         m_used = 0;
@@ -264,47 +266,6 @@ int THttpTransport::ConnectOnce(const THttpUrl& url)
         m_connection.Close();
     }
     return CannotConnect;
-}
-
-std::string THttpTransport::Request(const THttpUrl& url, bool sameOrigin) const
-{
-    const TDownloadItem& item = m_transfer.Item();
-    const std::vector<std::string> lines = m_transfer.CustomHeaders(sameOrigin);
-    // A line of the item's own names a header in place of the one made here ("Name:" alone removes it).
-    const auto own = [&lines](std::string_view name) -> const std::string* {
-        for (const auto& line : lines)
-            if (line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-                IStartsWith(line, name))
-                return &line;
-        return nullptr;
-    };
-    std::string request = "GET " + url.target + " HTTP/1.1\r\n";
-    if (const std::string* host = own("Host"); host && sameOrigin) {
-        if (*host != "Host:")
-            request += "Host:" + host->substr(5) + "\r\n";
-    } else {
-        request += "Host: " + url.HostHeader() + "\r\n";
-    }
-    if (!item.Options.UserAgent.empty() && !own("User-Agent"))
-        request += "User-Agent: " + item.Options.UserAgent + "\r\n";
-    if (!own("Accept"))
-        request += "Accept: */*\r\n";
-    if (!own("Referer"))
-        request += "Referer: " + m_transfer.Referrer() + "\r\n";
-    for (const auto& line : lines) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) {
-            // "Name;" sends the header empty.
-            if (line.find(';') == line.size() - 1)
-                request += line.substr(0, line.size() - 1) + ":\r\n";
-            continue;
-        }
-        if (colon == 0 || Trim(std::string_view(line).substr(colon + 1)).empty() || IStartsWith(line, "Host:"))
-            continue;
-        request += line + "\r\n";
-    }
-    request += "\r\n";
-    return request;
 }
 
 int THttpTransport::Send(const std::string& request)

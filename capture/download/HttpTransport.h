@@ -48,7 +48,6 @@ private:
     int Exchange(const THttpUrl& url, bool sameOrigin, Head& head);
     int Connect(const THttpUrl& url);
     int ConnectOnce(const THttpUrl& url);
-    std::string Request(const THttpUrl& url, bool sameOrigin) const;
     int Send(const std::string& request);
     int ReadHead(Head& head);
     int ReadLine(std::string& line);
