@@ -1254,6 +1254,43 @@ TEST_F(Downloads, LibcurlIsOpenedOnlyForItemsThatNeedIt)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A library by libcurl's name that is not libcurl (a copy of a small system library found first on
+// the library path): the items that need libcurl fail with the client's error, plain http goes on.
+TEST_F(Downloads, WithoutAUsableLibcurlOnlyItsItemsFail)
+{
+    if (std::getenv("VELLUMRY_NO_CURL_CHILD")) {
+        const auto path = TestEnvironment::Root() / "local.txt";
+        TestEnvironment::WriteFile(path, "local");
+        TDownloads downloads;
+        TDownloadItem& page = AddUrl(downloads, Server().Url("/echo-path/page.html"));
+        TDownloadItem& local = AddUrl(downloads, "file://" + path.string());
+        ASSERT_TRUE(RunToEnd(downloads));
+        EXPECT_EQ(page.Data, "/echo-path/page.html");
+        EXPECT_EQ(local.State, TDownloadItem::StateFailed);
+        EXPECT_EQ(local.ErrorCode, 2);
+        EXPECT_EQ(local.ErrorText, "Cannot initialize the Internet client");
+        return;
+    }
+    fs::path stand;
+    for (const char* candidate : {"/lib/x86_64-linux-gnu/libdl.so.2", "/usr/lib/x86_64-linux-gnu/libdl.so.2",
+                                  "/lib64/libdl.so.2", "/usr/lib64/libdl.so.2"})
+        if (fs::exists(candidate)) {
+            stand = candidate;
+            break;
+        }
+    if (stand.empty())
+        GTEST_SKIP() << "no small system library to stand for libcurl";
+    const fs::path folder = TestEnvironment::TestDir() / "not-curl";
+    fs::create_directories(folder);
+    fs::copy_file(stand, folder / "libcurl.so.4", fs::copy_options::overwrite_existing);
+    const std::string command = "VELLUMRY_NO_CURL_CHILD=1 LD_LIBRARY_PATH=" + folder.string() + " " +
+                                fs::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=Downloads.WithoutAUsableLibcurlOnlyItsItemsFail >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A listener that never accepts, its queue taken by a first connection: connecting hangs until the
 // connect time-out, natively as with libcurl.
 TEST_F(Downloads, ConnectTimesOutOnAFullListenQueue)
