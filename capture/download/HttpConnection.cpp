@@ -37,6 +37,7 @@ THttpConnection& THttpConnection::operator=(THttpConnection&& other) noexcept
     m_name = std::move(other.m_name);
     m_port = std::exchange(other.m_port, 0);
     m_uses = std::exchange(other.m_uses, 0);
+    m_buffer = std::move(other.m_buffer);
     return *this;
 }
 

@@ -20,6 +20,8 @@ public:
     int Socket() const { return m_socket; }
     // Open to name and port, and not closed by the server meanwhile as far as can be seen now.
     bool CanReuse(const std::string& name, int port) const;
+    // Room for what arrives, kept across items so that each does not allocate (and fault in) its own.
+    std::string& Buffer() { return m_buffer; }
     // Requests this connection has carried.
     int Uses() const { return m_uses; }
     void Used() { ++m_uses; }
@@ -42,5 +44,6 @@ private:
     int m_wake = -1; // an eventfd
     std::string m_name;
     int m_port = 0;
+    std::string m_buffer;
     int m_uses = 0;
 };

@@ -68,7 +68,7 @@ std::int64_t ParseLength(std::string_view value)
 } // namespace
 
 THttpTransport::THttpTransport(TItemTransfer& transfer, THttpConnection& connection)
-    : m_transfer(transfer), m_connection(connection)
+    : m_transfer(transfer), m_connection(connection), m_buffer(connection.Buffer())
 {
 }
 

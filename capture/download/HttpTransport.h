@@ -61,7 +61,7 @@ private:
 
     TItemTransfer& m_transfer;
     THttpConnection& m_connection;
-    std::string m_buffer;
+    std::string& m_buffer;        // the connection's, kept with its room from one item to the next
     std::size_t m_used = 0;       // bytes of m_buffer already taken
     std::int64_t m_bodyBytes = 0; // received so far, redirects' included
     bool m_answerStarted = false;
