@@ -1,17 +1,13 @@
 #include "capture/download/ConnectionPool.h"
 
+#include "capture/download/CurlLibrary.h"
+
 #include <poll.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-bool TConnection::LibraryReady()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 TConnection::TConnection(TConnection&& other) noexcept
 {
@@ -25,6 +21,7 @@ TConnection& TConnection::operator=(TConnection&& other) noexcept
     Close();
     m_multi = std::exchange(other.m_multi, nullptr);
     m_easy = std::exchange(other.m_easy, nullptr);
+    m_http = std::move(other.m_http);
     host = std::exchange(other.host, {});
     inUse = std::exchange(other.inUse, false);
     served = std::exchange(other.served, false);
@@ -34,10 +31,13 @@ TConnection& TConnection::operator=(TConnection&& other) noexcept
 
 bool TConnection::Open()
 {
+    const CurlLibrary* curl = CurlLibrary::Get();
+    if (!curl)
+        return false;
     if (!m_multi)
-        m_multi = curl_multi_init();
+        m_multi = curl->multi_init();
     if (!m_easy)
-        m_easy = curl_easy_init();
+        m_easy = curl->easy_init();
     return m_multi && m_easy;
 }
 
@@ -52,10 +52,18 @@ bool TConnection::Answered() const
 void TConnection::Close()
 {
     socket = -1;
+    m_http.Close();
+    // Handles exist only once libcurl is loaded.
     if (m_easy)
-        curl_easy_cleanup(m_easy);
+        CurlLibrary::Get()->easy_cleanup(m_easy);
     if (m_multi)
-        curl_multi_cleanup(m_multi);
+        CurlLibrary::Get()->multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+}
+
+void TConnection::Abandon()
+{
     m_easy = nullptr;
     m_multi = nullptr;
 }
@@ -66,15 +74,15 @@ TConnectionPool& TConnectionPool::Instance()
     return pool;
 }
 
-// libcurl is set up first, so that the pool, made after it, is gone before its clean-up at exit.
-TConnectionPool::TConnectionPool()
-{
-    TConnection::LibraryReady();
-}
+TConnectionPool::TConnectionPool() = default;
 
+// libcurl may have been loaded after the pool was made: its TLS library's clean-up at the exit then
+// runs first, and libcurl's connections kept here must not be closed after it.
 TConnectionPool::~TConnectionPool()
 {
     m_expiry = {};
+    for (auto& entry : m_entries)
+        entry.second.connection.Abandon();
 }
 
 int TConnectionPool::Parked(const std::string& host) const

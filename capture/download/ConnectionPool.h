@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/download/HttpConnection.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -10,8 +12,9 @@
 #include <string>
 #include <thread>
 
-// A worker's libcurl handles, kept from one item to the next: the multi handle keeps the
-// connection alive, so the next item of the same host goes over it again. Closing drops it.
+// A worker's connection, kept from one item to the next so that the next item of the same host goes
+// over it again: its plain http socket, and libcurl's handles once an item needed them (the multi
+// handle keeps libcurl's connection alive). Closing drops both.
 // The worker owns the handles; host, inUse and served are the collection's, changed under its list
 // lock (other workers read them there).
 class TConnection {
@@ -23,15 +26,16 @@ public:
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
-    // Both handles, made when missing; false when libcurl cannot make them.
+    // libcurl's handles, made when missing (libcurl is loaded then); false when they cannot be made.
     bool Open();
-    // The handles only: what the collection knows of the connection stays until it lets it go.
+    // The socket and handles only: what the collection knows of the connection stays until it lets it go.
     void Close();
-    bool IsOpen() const { return m_multi != nullptr; }
-    // libcurl's process-wide set-up, done once; false when it failed.
-    static bool LibraryReady();
+    bool IsOpen() const { return m_multi != nullptr || m_http.IsOpen(); }
     CURLM* Multi() const { return m_multi; }
     CURL* Easy() const { return m_easy; }
+    THttpConnection& Http() { return m_http; }
+    // At the exit: libcurl's handles are left as they are (its set-up may be gone already).
+    void Abandon();
 
     // The server's answer has arrived, whether or not the worker has read it yet.
     bool Answered() const;
@@ -44,6 +48,7 @@ public:
 private:
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
+    THttpConnection m_http;
 };
 
 // Connections the workers of ended runs left open, for the next run of the process to go on with

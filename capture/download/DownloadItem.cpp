@@ -1,13 +1,11 @@
 #include "capture/download/DownloadItem.h"
 
-#include <curl/curl.h>
-
 void TDownloadItem::Abort()
 {
     Aborted = true;
     std::lock_guard lock(m_handleLock);
-    if (m_transfer)
-        curl_multi_wakeup(static_cast<CURLM*>(m_transfer));
+    if (m_wake)
+        m_wake(m_transfer);
 }
 
 void TDownloadItem::Reset()

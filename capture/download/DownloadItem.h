@@ -72,7 +72,8 @@ private:
     // Back to waiting for a new run: answer fields cleared.
     void Reset();
 
-    // The transfer's wake-up handle while the item runs (a libcurl multi handle).
+    // The transfer's wake-up while the item runs: m_wake(m_transfer), called under m_handleLock.
     std::mutex m_handleLock;
+    void (*m_wake)(void*) = nullptr;
     void* m_transfer = nullptr;
 };

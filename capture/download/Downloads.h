@@ -94,6 +94,7 @@ private:
     friend class TDProcessThread;
     friend class TProcessDownloadThread;
     friend class TItemTransfer;
+    friend class TItemAnswer;
 
     // Called by the threads.
     void Run();

@@ -1,25 +1,26 @@
 #pragma once
 
-#include "capture/download/ConnectionPool.h"
-#include "platform/AtomicFile.h"
-
-#include <curl/curl.h>
+#include "capture/download/HttpUrl.h"
+#include "capture/download/ItemAnswer.h"
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class TConnection;
 class TDownloads;
 class TDownloadItem;
 
-// Fetches one item with libcurl: one easy handle in a multi handle (the worker's connection, or
-// handles of its own), so that a stop can wake the transfer at once. Fills the item's answer
-// fields, or ErrorCode and ErrorText.
+// Fetches one item: a plain http GET without proxy or credentials over the worker's own socket
+// (THttpTransport), everything else with libcurl (TCurlTransfer), which is loaded only then. Holds what both share: the
+// item's answer, the start event, the time-outs and the wake-up.
 class TItemTransfer {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int MaxRedirects = 20;
+
     // started is called once, when the request is on its way (or has failed before): the caller's
     // event for the start then runs while the server works.
     TItemTransfer(TDownloadItem& item, TDownloads& owner, TConnection* connection = nullptr,
@@ -30,46 +31,44 @@ public:
 
     void Run();
 
-private:
-    enum class Scheme { Http, Ftp, Other };
-
-    bool Prepare();
-    void SetRequestOptions(const std::string& path);
-    CURLcode Perform();
-    void Finish(CURLcode result);
-    // Status, type filter, cookies, length and date of the answer, once its headers are in.
-    bool TakeAnswer();
-    std::string AnswerHeader(std::string_view name) const;
-    void Fail(int code, std::string text);
-    bool StopRequested() const;
+    TDownloadItem& Item() { return m_item; }
+    TItemAnswer& Answer() { return m_answer; }
+    TConnection* Connection() { return m_connection; }
+    bool StopRequested() const { return m_answer.StopRequested(); }
+    void Fail(int code);
+    void Started();
+    void Touch() { m_lastActivity = Clock::now(); }
     // The server answers: the connection is no longer waiting in its listen queue.
     void Answered();
-    void Started();
-    void Touch() { m_lastActivity = std::chrono::steady_clock::now(); }
+    void SocketOpened(int socket);
+    // How a stop wakes the transfer while it waits; null when it waits no more.
+    void SetWake(void (*wake)(void*), void* target);
 
-    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-    static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
-    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+    Clock::time_point LastActivity() const { return m_lastActivity; }
+    std::chrono::milliseconds ReceiveTimeout() const { return m_receiveTimeout; }
+    Clock::time_point Deadline() const;
+    // Connect attempts while the server refuses.
+    int Attempts() const;
+    // The request's Referer: the item's, or the first address's path.
+    const std::string& Referrer() const { return m_referrer; }
+    // The path of the first address fetched, unless a referrer is known already.
+    void DefaultReferrer(const std::string& path);
+    // Header lines of the item's own (no-cache, cookies, post type, extra lines), in the order sent;
+    // cookies and authorization are left out for another server than the item's.
+    std::vector<std::string> CustomHeaders(bool sameOrigin) const;
+
+private:
+    bool Prepare();
 
     TDownloadItem& m_item;
     TDownloads& m_owner;
     TConnection* m_connection = nullptr;
-    CURL* m_easy = nullptr;
-    CURLM* m_multi = nullptr;
-    curl_slist* m_requestHeaders = nullptr;
-    std::unique_ptr<AtomicFile::Writer> m_file; // the body on its way to the item's file
-    Scheme m_scheme = Scheme::Other;
-    std::vector<std::string> m_answerHeaders; // of the latest answer, when redirects are followed
-    std::string m_lastServerLine;             // the server's last response line (FTP)
-    bool m_failed = false;
-    bool m_answerTaken = false;
-    bool m_sizeOnlyDone = false;
-    bool m_answered = false;
+    TItemAnswer m_answer;
     std::function<void()> m_started;
-    std::int64_t m_length = -1;
-    curl_off_t m_uploaded = 0;
+    std::string m_url;
+    std::string m_referrer;
+    std::optional<THttpUrl> m_native; // the address, when the native transport takes it
+    bool m_answered = false;
     std::chrono::milliseconds m_receiveTimeout{0};
-    std::chrono::steady_clock::time_point m_lastActivity;
-    std::chrono::steady_clock::time_point m_lastEvent;
+    Clock::time_point m_lastActivity;
 };

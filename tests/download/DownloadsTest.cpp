@@ -3,10 +3,14 @@
 #include "TestEnvironment.h"
 #include "capture/download/ConnectionPool.h"
 
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -951,4 +956,375 @@ TEST_F(Downloads, BodyGoesToItsFileAsItArrives)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"picture.png"});
+}
+
+namespace {
+
+// Sets the environment so that items with the default options go through libcurl: it names a
+// proxy, which no_proxy then excludes for every host, so libcurl still connects directly.
+class ViaLibcurl {
+public:
+    explicit ViaLibcurl(bool on) : m_on(on)
+    {
+        if (m_on) {
+            setenv("http_proxy", "http://127.0.0.1:1", 1);
+            setenv("no_proxy", "*", 1);
+        }
+    }
+    ~ViaLibcurl()
+    {
+        if (m_on) {
+            unsetenv("http_proxy");
+            unsetenv("no_proxy");
+        }
+    }
+    ViaLibcurl(const ViaLibcurl&) = delete;
+    ViaLibcurl& operator=(const ViaLibcurl&) = delete;
+
+private:
+    bool m_on;
+};
+
+struct Fetched {
+    std::uint8_t state = 0;
+    int code = 0;
+    std::string text;
+    std::string data;
+};
+
+// Each address fetched in one run with the default options, natively or through libcurl.
+std::vector<Fetched> FetchAll(const std::vector<std::string>& urls, bool viaLibcurl,
+                              const std::function<void(TDownloadItem&, std::size_t)>& setUp = {})
+{
+    const ViaLibcurl environment(viaLibcurl);
+    TDownloads downloads;
+    downloads.Options.UseDefaultOptions = true;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        TDownloadItem& item = AddUrl(downloads, urls[i]);
+        if (setUp)
+            setUp(item, i);
+    }
+    std::vector<Fetched> results;
+    if (!RunToEnd(downloads, 60s))
+        return results;
+    for (int i = 0; i < downloads.Count(); ++i)
+        results.push_back({downloads[i].State, downloads[i].ErrorCode, downloads[i].ErrorText, downloads[i].Data});
+    return results;
+}
+
+// Connections the test server accepted while work ran, on its own (none kept from before or after).
+int ConnectionsOpenedBy(const std::function<void()>& work)
+{
+    const auto accepted = [] {
+        TDownloads::CloseIdleConnections();
+        const int count = std::stoi(ServerText("/connections"));
+        TDownloads::CloseIdleConnections();
+        return count;
+    };
+    const int before = accepted();
+    work();
+    // The count's own request came over a connection of its own.
+    return accepted() - before - 1;
+}
+
+} // namespace
+
+TEST_F(Downloads, PlainHttpRequestsAreTheOnesLibcurlSends)
+{
+    const std::string port = std::to_string(Server().Port());
+    const struct {
+        std::string url;
+        std::function<void(TDownloadItem&)> setUp;
+    } cases[] = {
+        {Server().Url("/request/a/./b/../c?x=1#part"), {}},
+        {"http://localhost:" + port + "/request/named",
+         [](TDownloadItem& item) {
+             item.NoCache = true;
+             item.Referrer = "http://127.0.0.1/page.html";
+             item.CookiesOut = {"lang=en", "id=42; path=/"};
+             item.Headers = "X-First: one\r\nX-Second: two\r\n";
+         }},
+        // Lines of the item's own replace or remove the headers made for it; "Name;" is sent empty.
+        {Server().Url("/request/own"),
+         [](TDownloadItem& item) {
+             item.Headers = "User-Agent: Other\nAccept:\nX-Empty;\nReferer: http://elsewhere/\nHost: example.test\n";
+         }},
+    };
+    std::vector<std::string> urls;
+    for (const auto& c : cases)
+        urls.push_back(c.url);
+    const auto setUp = [&cases](TDownloadItem& item, std::size_t i) {
+        if (cases[i].setUp)
+            cases[i].setUp(item);
+    };
+    const auto native = FetchAll(urls, false, setUp);
+    const auto curl = FetchAll(urls, true, setUp);
+    ASSERT_EQ(native.size(), std::size(cases));
+    ASSERT_EQ(curl.size(), std::size(cases));
+    for (std::size_t i = 0; i < native.size(); ++i) {
+        SCOPED_TRACE(cases[i].url);
+        EXPECT_EQ(native[i].state, TDownloadItem::StateDone) << native[i].text;
+        EXPECT_EQ(native[i].data, curl[i].data);
+    }
+    EXPECT_TRUE(native[0].data.starts_with("GET /request/a/c?x=1 HTTP/1.1\nHost: 127.0.0.1:" + port +
+                                           "\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)\n"
+                                           "Accept: */*\nReferer: /request/a/c\n"))
+        << native[0].data;
+    EXPECT_NE(native[1].data.find("Cookie: lang=en; id=42\n"), std::string::npos) << native[1].data;
+    EXPECT_NE(native[2].data.find("Host: example.test\nUser-Agent: Other\nX-Empty: \nReferer: http://elsewhere/\n"),
+              std::string::npos)
+        << native[2].data;
+    EXPECT_EQ(native[2].data.find("Accept"), std::string::npos);
+}
+
+// Answers of every framing, faulty ones and redirects end as libcurl ends them, with one mend: an
+// answer cut off inside its headers fails instead of passing for an empty body.
+TEST_F(Downloads, AnswersEndAsWithLibcurl)
+{
+    const struct {
+        std::string path;
+        int code;
+        const char* text;
+        const char* data;
+        bool sameWithLibcurl = true;
+    } cases[] = {
+        {"/raw/garbage", 12006, "Unrecognized scheme", ""},
+        {"/raw/bad-status", 12006, "Unrecognized scheme", ""},
+        {"/raw/empty", 12030, "Connection aborted", ""},
+        {"/raw/bad-length", 12152, "Internet Error: 12152", ""},
+        {"/raw/no-colon", 12152, "Internet Error: 12152", ""},
+        {"/raw/short", 12030, "Connection aborted", "hello"},
+        {"/raw/bad-chunk", 12031, "Connection reset", ""},
+        {"/raw/cut-chunk", 12030, "Connection aborted", "hel"},
+        {"/raw/no-last-chunk", 12030, "Connection aborted", "hello"},
+        {"/raw/cut-headers", 12030, "Connection aborted", "", false},
+        {"/raw/chunk-extras", 0, "", "ok"},
+        {"/raw/http10", 0, "", "body10"},
+        {"/raw/bare-lf", 0, "", "ok"},
+        {"/raw/continue", 0, "", "ok"},
+        {"/raw/huge-length", 0, "", "ok"},
+        {"/raw/no-content", 2, "HTTP Error: 204", ""},
+        {"/raw/empty-location", 2, "HTTP Error: 302", ""},
+        {"/raw/spaced-location", 0, "", "/echo-path/a%20b%c3%a9?x+y"},
+        {"/chain/20", 0, "", "end"},
+        {"/chain/21", 12156, "Internet Error: 12156", ""},
+        {"/redirect?to=file:///etc/hostname", 12006, "Unrecognized scheme", ""},
+        {"/redirect?to=gopher://127.0.0.1/x", 12006, "Unrecognized scheme", ""},
+        {"/status/404", 2, "File not found", ""},
+    };
+    std::vector<std::string> urls;
+    for (const auto& c : cases)
+        urls.push_back(Server().Url(c.path));
+    urls.push_back("http://127.0.0.1:1/refused");
+    urls.push_back("http://vellumry.invalid/unknown");
+    urls.push_back("http://[::1]:1/refused");
+    const auto native = FetchAll(urls, false);
+    const auto curl = FetchAll(urls, true);
+    ASSERT_EQ(native.size(), urls.size());
+    ASSERT_EQ(curl.size(), urls.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(native[i].code, cases[i].code);
+        EXPECT_EQ(native[i].text, cases[i].text);
+        EXPECT_EQ(native[i].data, cases[i].data);
+        EXPECT_EQ(native[i].state, cases[i].code ? TDownloadItem::StateFailed : TDownloadItem::StateDone);
+        if (cases[i].sameWithLibcurl) {
+            EXPECT_EQ(curl[i].code, native[i].code);
+            EXPECT_EQ(curl[i].text, native[i].text);
+            EXPECT_EQ(curl[i].data, native[i].data);
+        }
+    }
+    const std::size_t refused = std::size(cases), unknown = refused + 1, refused6 = refused + 2;
+    EXPECT_EQ(native[refused].code, 12029);
+    EXPECT_EQ(native[unknown].code, 12007);
+    EXPECT_EQ(native[refused6].code, 12029);
+    for (const std::size_t i : {refused, unknown, refused6}) {
+        EXPECT_EQ(curl[i].code, native[i].code);
+        EXPECT_EQ(curl[i].text, native[i].text);
+    }
+}
+
+TEST_F(Downloads, ChunkedBodiesAndCutBodiesSavedToFiles)
+{
+    const auto folder = TestEnvironment::Root() / "chunks";
+    std::filesystem::create_directories(folder);
+    TDownloads downloads;
+    TDownloadItem& chunked = AddUrl(downloads, Server().Url("/chunked/200000?chunk=3000"));
+    TDownloadItem& saved = AddUrl(downloads, Server().Url("/chunked/100000?chunk=7000"));
+    saved.FileName = (folder / "saved.bin").string();
+    saved.SaveToFile = true;
+    std::vector<TDownloadItem*> cut;
+    for (const char* path : {"/raw/short", "/raw/cut-chunk", "/raw/cut-headers"}) {
+        TDownloadItem& item = AddUrl(downloads, Server().Url(path));
+        item.FileName = (folder / (std::string(path).substr(5) + ".bin")).string();
+        item.SaveToFile = true;
+        cut.push_back(&item);
+    }
+    ASSERT_TRUE(RunToEnd(downloads));
+
+    ASSERT_EQ(chunked.State, TDownloadItem::StateDone) << chunked.ErrorText;
+    EXPECT_EQ(chunked.Size, 200000);
+    EXPECT_TRUE(IsPattern(chunked.Data));
+    EXPECT_EQ(chunked.Percent, 100);
+    ASSERT_EQ(saved.State, TDownloadItem::StateDone) << saved.ErrorText;
+    EXPECT_TRUE(IsPattern(TestEnvironment::ReadFile(folder / "saved.bin")));
+    EXPECT_EQ(saved.Size, 100000);
+    for (TDownloadItem* item : cut)
+        EXPECT_EQ(item->ErrorText, "Connection aborted") << item->URL;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"saved.bin"});
+}
+
+// One worker, so that every item of a case goes over the same connection while the server keeps it.
+TEST_F(Downloads, OneKeptAliveConnectionCarriesTheItemsOfItsHost)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        int connections;
+    } cases[] = {
+        {"kept alive", {"/echo-path/1", "/data/1000", "/chunked/5000", "/status/200", "/echo-path/2"}, 1},
+        {"Connection: close", {"/data/10?close=1", "/data/20?close=1", "/data/30?close=1"}, 3},
+        {"body up to the close", {"/data/10?length=0", "/data/20?length=0"}, 2},
+        // The server drops the kept connection as the next request comes: it goes again over a new one.
+        {"closed by the server meanwhile", {"/drop-next", "/echo-path/again", "/echo-path/more"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> states;
+        const int opened = ConnectionsOpenedBy([&] {
+            TDownloads downloads;
+            downloads.WorkerCount = 1;
+            for (const auto& path : c.paths)
+                AddUrl(downloads, Server().Url(path));
+            ASSERT_TRUE(RunToEnd(downloads));
+            for (int i = 0; i < downloads.Count(); ++i)
+                states.push_back(downloads[i].State);
+        });
+        EXPECT_EQ(opened, c.connections);
+        EXPECT_EQ(states, std::vector<std::uint8_t>(c.paths.size(), TDownloadItem::StateDone));
+    }
+}
+
+TEST_F(Downloads, RedirectToFtpGoesOnWithLibcurl)
+{
+    const auto folder = TestEnvironment::Root() / "handed";
+    std::filesystem::create_directories(folder);
+    TestEnvironment::WriteFile(folder / "moved.txt", "over ftp");
+    const LoopbackServer ftp = LoopbackServer::Ftp(folder.string());
+    if (!ftp.Available())
+        GTEST_SKIP() << "no loopback FTP server (Debian package python3-pyftpdlib)";
+    TDownloads downloads;
+    TDownloadItem& moved = AddUrl(downloads, Server().Url("/redirect?to=" + ftp.Url("/moved.txt", "ftp")));
+    TDownloadItem& missing = AddUrl(downloads, Server().Url("/redirect?to=" + ftp.Url("/none.txt", "ftp")));
+    ASSERT_TRUE(RunToEnd(downloads));
+    EXPECT_EQ(moved.State, TDownloadItem::StateDone) << moved.ErrorText;
+    EXPECT_EQ(moved.Data, "over ftp");
+    EXPECT_EQ(missing.ErrorCode, 12003);
+    EXPECT_EQ(missing.ErrorText.substr(0, 4), "550 ");
+}
+
+// Runs itself in a process of its own, where nothing has loaded libcurl yet.
+TEST_F(Downloads, LibcurlIsOpenedOnlyForItemsThatNeedIt)
+{
+    const auto mapsLibcurl = [] {
+        return TestEnvironment::ReadFile("/proc/self/maps").find("libcurl") != std::string::npos;
+    };
+    if (std::getenv("VELLUMRY_LIBCURL_CHILD")) {
+        ASSERT_FALSE(mapsLibcurl());
+        TDownloads downloads;
+        TDownloadItem& page = AddUrl(downloads, Server().Url("/redirect?to=/echo-path/page.html"));
+        ASSERT_TRUE(RunToEnd(downloads));
+        EXPECT_EQ(page.Data, "/echo-path/page.html");
+        EXPECT_FALSE(mapsLibcurl());
+        const auto path = TestEnvironment::Root() / "local.txt";
+        TestEnvironment::WriteFile(path, "local");
+        page.URL = "file://" + path.string();
+        ASSERT_TRUE(RunToEnd(downloads));
+        EXPECT_EQ(page.Data, "local");
+        EXPECT_TRUE(mapsLibcurl());
+        return;
+    }
+    const std::string command = "VELLUMRY_LIBCURL_CHILD=1 " + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=Downloads.LibcurlIsOpenedOnlyForItemsThatNeedIt >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A library by libcurl's name that is not libcurl (a copy of a small system library found first on
+// the library path): the items that need libcurl fail with the client's error, plain http goes on.
+TEST_F(Downloads, WithoutAUsableLibcurlOnlyItsItemsFail)
+{
+    if (std::getenv("VELLUMRY_NO_CURL_CHILD")) {
+        const auto path = TestEnvironment::Root() / "local.txt";
+        TestEnvironment::WriteFile(path, "local");
+        TDownloads downloads;
+        TDownloadItem& page = AddUrl(downloads, Server().Url("/echo-path/page.html"));
+        TDownloadItem& local = AddUrl(downloads, "file://" + path.string());
+        ASSERT_TRUE(RunToEnd(downloads));
+        EXPECT_EQ(page.Data, "/echo-path/page.html");
+        EXPECT_EQ(local.State, TDownloadItem::StateFailed);
+        EXPECT_EQ(local.ErrorCode, 2);
+        EXPECT_EQ(local.ErrorText, "Cannot initialize the Internet client");
+        return;
+    }
+    fs::path stand;
+    for (const char* candidate : {"/lib/x86_64-linux-gnu/libdl.so.2", "/usr/lib/x86_64-linux-gnu/libdl.so.2",
+                                  "/lib64/libdl.so.2", "/usr/lib64/libdl.so.2"})
+        if (fs::exists(candidate)) {
+            stand = candidate;
+            break;
+        }
+    if (stand.empty())
+        GTEST_SKIP() << "no small system library to stand for libcurl";
+    const fs::path folder = TestEnvironment::TestDir() / "not-curl";
+    fs::create_directories(folder);
+    fs::copy_file(stand, folder / "libcurl.so.4", fs::copy_options::overwrite_existing);
+    const std::string command = "VELLUMRY_NO_CURL_CHILD=1 LD_LIBRARY_PATH=" + folder.string() + " " +
+                                fs::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=Downloads.WithoutAUsableLibcurlOnlyItsItemsFail >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A listener that never accepts, its queue taken by a first connection: connecting hangs until the
+// connect time-out, natively as with libcurl.
+TEST_F(Downloads, ConnectTimesOutOnAFullListenQueue)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int first = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(first, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never";
+    for (const bool viaLibcurl : {false, true}) {
+        SCOPED_TRACE(viaLibcurl ? "libcurl" : "native");
+        TDownloads downloads;
+        downloads.Options.ConnectTimeout = 1;
+        downloads.Options.ConnectRetries = 1;
+        downloads.Options.SearchTimeout = 3600000;
+        if (viaLibcurl) {
+            // A named proxy goes through libcurl: the same dead end as its proxy.
+            downloads.Options.UseProxy = true;
+            downloads.Options.ProxyName = "127.0.0.1";
+            downloads.Options.ProxyPort = ntohs(address.sin_port);
+        }
+        TDownloadItem& item = AddUrl(downloads, url);
+        const auto start = Clock::now();
+        ASSERT_TRUE(RunToEnd(downloads, 20s));
+        EXPECT_EQ(item.ErrorCode, 12002);
+        EXPECT_EQ(item.ErrorText, "Timeout");
+        EXPECT_LT(Clock::now() - start, 10s);
+    }
+    close(first);
+    close(listener);
 }

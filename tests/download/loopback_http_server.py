@@ -17,6 +17,13 @@ Prints the port it listens on, then serves until killed. Paths:
   /hold?until=N                       answers once N requests have been held at the same time (at
                                       most a minute); /stats reports the most held at once
   /file/NAME?latency=MS&size=N        N bytes (default 20480) after MS ms
+  /data/N?close=1                     ... with "Connection: close"
+  /chunked/N?chunk=B                  N bytes of the pattern in chunks of B bytes
+  /raw/NAME                           the bytes of RAW[NAME] as they stand, then the close
+  /request/...                        the request line and headers as received
+  /drop-next                          answers, then closes the connection at its next request
+  /chain/N                            302 to /chain/N-1; /chain/0 answers "end"
+  /connections                        connections accepted so far
 """
 import sys
 import threading
@@ -25,6 +32,28 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 PATTERN = bytes(range(256)) * 256
+# Answers written byte for byte: framings and faults a well-behaved server never sends.
+RAW = {
+    "garbage": b"garbage\r\n\r\n",
+    "empty": b"",
+    "bad-length": b"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nhello",
+    "short": b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello",
+    "bad-chunk": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+    "cut-chunk": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
+    "no-last-chunk": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+    "chunk-extras": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 99\r\n\r\n"
+                    b"2;x=y\r\nok\r\n0\r\nTrailer: 1\r\n\r\n",
+    "bad-status": b"HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n",
+    "http10": b"HTTP/1.0 200 OK\r\n\r\nbody10",
+    "cut-headers": b"HTTP/1.1 200 OK\r\nContent-Le",
+    "no-colon": b"HTTP/1.1 200 OK\r\nWeird line\r\nContent-Length: 2\r\n\r\nok",
+    "bare-lf": b"HTTP/1.1 200 OK\nContent-Type: text/x\nContent-Length: 2\n\nok",
+    "continue": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+    "no-content": b"HTTP/1.1 204 No Content\r\n\r\n",
+    "huge-length": b"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+    "empty-location": b"HTTP/1.1 302 Found\r\nLocation: \r\nContent-Length: 0\r\n\r\n",
+    "spaced-location": b"HTTP/1.1 302 Found\r\nLocation: ../echo-path/a b\xc3\xa9?x y#z\r\nContent-Length: 3\r\n\r\nabc",
+}
 lock = threading.Condition()
 active = 0
 max_active = 0
@@ -63,6 +92,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         global active, max_active
+        if getattr(self, "drop_next", False):
+            # Closed without an answer, as a server ends a kept-alive connection it thinks idle.
+            self.close_connection = True
+            return
         url = urlsplit(self.path)
         query = {k: v[0] for k, v in parse_qs(url.query).items()}
         parts = url.path.strip("/").split("/")
@@ -115,6 +148,25 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 body, max_active = str(max_active).encode(), 0
             self.send_body(body, content_type="text/plain")
+        elif head == "raw":
+            self.wfile.write(RAW[parts[1]])
+            self.close_connection = True
+        elif head == "request":
+            self.send_body((self.requestline + "\n" + str(self.headers)).encode(), content_type="text/plain")
+        elif head == "drop-next":
+            self.send_body(b"dropping")
+            self.drop_next = True
+        elif head == "chain":
+            left = int(parts[1])
+            if left == 0:
+                self.send_body(b"end", content_type="text/plain")
+            else:
+                self.send_response(302)
+                self.send_header("Location", "/chain/" + str(left - 1))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+        elif head == "chunked":
+            self.send_chunked(int(parts[1]), int(query.get("chunk", "4096")))
         elif head == "file":
             time.sleep(int(query.get("latency", "0")) / 1000)
             size = int(query.get("size", "20480"))
@@ -127,6 +179,9 @@ class Handler(BaseHTTPRequestHandler):
         delay = int(query.get("delay", "0")) / 1000
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
+        if query.get("close") == "1":
+            self.send_header("Connection", "close")
+            self.close_connection = True
         if query.get("length", "1") == "0":
             # Without a length the end of the body is the end of the connection.
             self.send_header("Connection", "close")
@@ -145,6 +200,18 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(delay)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+
+
+    def send_chunked(self, size, chunk):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        body = (PATTERN * (size // len(PATTERN) + 1))[:size]
+        for start in range(0, size, chunk):
+            piece = body[start:start + chunk]
+            self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        self.wfile.write(b"0\r\n\r\n")
 
 
 class Server(ThreadingHTTPServer):
