@@ -7,9 +7,15 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace AtomicFile {
@@ -39,6 +45,47 @@ bool IsTemporaryName(std::string_view name)
 std::filesystem::path FolderOf(const std::filesystem::path& path)
 {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A folder is looked through for leftovers at most once in this time by one process: a capture
+// writes many files into one folder at once, and a leftover needs StaleSeconds to count anyway.
+void RemoveStaleTemporariesNow(const std::filesystem::path& folder)
+{
+    static std::mutex lock;
+    static std::map<std::string, time_t> lastLook;
+    const time_t now = ::time(nullptr);
+    {
+        const std::lock_guard guard(lock);
+        auto [entry, added] = lastLook.try_emplace(folder.string(), now);
+        if (!added && now - entry->second < StaleSeconds)
+            return;
+        entry->second = now;
+    }
+    RemoveStaleTemporaries(folder);
+}
+
+// A new temporary file in folder, its name in path. It is made with the usual 0666 & ~umask by the
+// kernel: asking the process for its umask would change it for every other thread meanwhile.
+int CreateTemporary(const std::filesystem::path& folder, std::string& path)
+{
+    static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random = [] {
+        std::uint64_t seed = 0;
+        if (::getrandom(&seed, sizeof seed, 0) != sizeof seed)
+            seed = static_cast<std::uint64_t>(::time(nullptr)) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+        return std::mt19937_64(seed ^ std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    }();
+    std::string name(TempPrefix);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name.resize(TempPrefix.size());
+        for (std::size_t i = 0; i < TempRandomLength; ++i)
+            name += Letters[random() % Letters.size()];
+        path = (folder / name).string();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1; // errno is EEXIST
 }
 } // namespace
 
@@ -80,10 +127,9 @@ int CreateNew(const std::filesystem::path& path)
 Writer::Writer(const std::filesystem::path& path, Flush flush) : m_path(path), m_flush(flush)
 {
     const auto folder = FolderOf(path);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporariesNow(folder);
     // A short fixed name: a note's own name may already be as long as a file name can be.
-    m_temp = (folder / (std::string(TempPrefix) + "XXXXXX")).string();
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    m_fd = CreateTemporary(folder, m_temp);
     if (m_fd < 0) {
         m_errno = errno;
         m_failure = "cannot write into " + folder.string();
@@ -93,17 +139,10 @@ Writer::Writer(const std::filesystem::path& path, Flush flush) : m_path(path), m
     // Marks the file as in use for RemoveStaleTemporaries of other processes.
     ::flock(m_fd, LOCK_EX);
 
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+    // Keep the permissions of the file being replaced.
     struct stat old {};
-    mode_t mode;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(m_fd, mode);
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(m_fd, old.st_mode & 07777);
 }
 
 Writer::~Writer()

@@ -41,6 +41,25 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     }
 }
 
+// A new file gets the permissions the umask leaves, whatever the writer's temporary file started with.
+TEST(AtomicFile, NewFileGetsTheModeTheUmaskLeaves)
+{
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        ::umask(mask);
+        const fs::path file = TestEnvironment::TestDir() / ("new-" + std::to_string(mask) + ".html");
+        ASSERT_TRUE(AtomicFile::Write(file, "made"));
+        AtomicFile::Writer pieces(file.string() + ".part");
+        ASSERT_TRUE(pieces.Append("made") && pieces.Commit());
+        for (const auto& path : {file, fs::path(file.string() + ".part")}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << path;
+        }
+    }
+    ::umask(saved);
+}
+
 TEST(AtomicFile, PiecesCopiedFromAnotherFileLandInPlace)
 {
     // From a file beside the target (the kernel copies) and from one in memory (another file system:
