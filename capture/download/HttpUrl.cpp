@@ -1,5 +1,7 @@
 #include "capture/download/HttpUrl.h"
 
+#include "platform/htmldoc/UriReference.h"
+
 #include <arpa/inet.h>
 
 #include <cctype>
@@ -17,35 +19,6 @@ bool IsPlain(std::string_view text)
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f)
             return false;
     return true;
-}
-
-// RFC 3986 5.2.4, as libcurl applies it to the path.
-std::string RemoveDotSegments(std::string_view input)
-{
-    std::string output;
-    while (!input.empty()) {
-        if (input.starts_with("../")) {
-            input.remove_prefix(3);
-        } else if (input.starts_with("./")) {
-            input.remove_prefix(2);
-        } else if (input.starts_with("/./")) {
-            input.remove_prefix(2);
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.starts_with("/../") || input == "/..") {
-            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-            const auto slash = output.rfind('/');
-            output.erase(slash == std::string::npos ? 0 : slash);
-        } else if (input == "." || input == "..") {
-            input = {};
-        } else {
-            const auto next = input.find('/', 1);
-            const auto segment = input.substr(0, next);
-            output += segment;
-            input.remove_prefix(segment.size());
-        }
-    }
-    return output;
 }
 
 } // namespace
@@ -168,7 +141,7 @@ std::optional<THttpUrl> THttpUrl::Parse(std::string_view url)
     const auto question = rest.find('?');
     const std::string_view path = rest.substr(0, question);
     const std::string_view query = question == std::string_view::npos ? std::string_view() : rest.substr(question + 1);
-    result.path = path.empty() ? std::string("/") : RemoveDotSegments(path);
+    result.path = path.empty() ? std::string("/") : UriReference::RemoveDotSegments(path);
     if (result.path.empty())
         result.path = "/";
     result.target = result.path;

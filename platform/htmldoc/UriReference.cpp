@@ -88,34 +88,6 @@ Parts Split(std::string_view text)
     return parts;
 }
 
-// RFC 3986 5.2.4.
-std::string RemoveDotSegments(std::string_view input)
-{
-    std::string output;
-    while (!input.empty()) {
-        if (input.starts_with("../")) {
-            input.remove_prefix(3);
-        } else if (input.starts_with("./")) {
-            input.remove_prefix(2);
-        } else if (input.starts_with("/./")) {
-            input.remove_prefix(2);
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.starts_with("/../") || input == "/..") {
-            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-            size_t last = output.rfind('/');
-            output.erase(last == std::string::npos ? 0 : last);
-        } else if (input == "." || input == "..") {
-            input = {};
-        } else {
-            size_t next = input.find('/', input[0] == '/' ? 1 : 0);
-            output.append(input.substr(0, next));
-            input = next == std::string_view::npos ? std::string_view{} : input.substr(next);
-        }
-    }
-    return output;
-}
-
 std::string Merge(const Parts& base, std::string_view referencePath)
 {
     if (base.authority && base.path.empty())
@@ -240,6 +212,33 @@ std::string FileUrlFromPath(const std::filesystem::path& path)
         return !plain && std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) == std::string_view::npos;
     });
     return out;
+}
+
+std::string RemoveDotSegments(std::string_view input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.starts_with("../")) {
+            input.remove_prefix(3);
+        } else if (input.starts_with("./")) {
+            input.remove_prefix(2);
+        } else if (input.starts_with("/./")) {
+            input.remove_prefix(2);
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.starts_with("/../") || input == "/..") {
+            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
+            size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input = {};
+        } else {
+            size_t next = input.find('/', input[0] == '/' ? 1 : 0);
+            output.append(input.substr(0, next));
+            input = next == std::string_view::npos ? std::string_view{} : input.substr(next);
+        }
+    }
+    return output;
 }
 
 } // namespace UriReference

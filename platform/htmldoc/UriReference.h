@@ -14,6 +14,9 @@ namespace UriReference {
 // the reference comes back cleaned but unresolved, as a browser would leave it for lack of a base.
 std::string Resolve(std::string_view base, std::string_view reference);
 
+// path without its "." and ".." segments (RFC 3986 5.2.4).
+std::string RemoveDotSegments(std::string_view path);
+
 // True when text starts with a scheme ("http:", "file:", "mailto:").
 bool HasScheme(std::string_view text);
 
