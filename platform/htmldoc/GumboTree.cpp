@@ -688,6 +688,12 @@ std::string OuterHtml(const GumboNode* node)
 std::string InnerHtml(const GumboNode* element, const SerializeFilter* filter)
 {
     std::string out;
+    if (IsElement(element)) {
+        // About as long as its source: room for it at once spares the copies of a growing string.
+        const GumboElement& source = element->v.element;
+        if (source.end_pos.offset > source.start_pos.offset)
+            out.reserve(source.end_pos.offset - source.start_pos.offset + 1024);
+    }
     if (IsElement(element) || element->type == GUMBO_NODE_DOCUMENT)
         Serialize(element, false, out, filter);
     return out;
