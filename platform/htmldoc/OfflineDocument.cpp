@@ -12,6 +12,8 @@
 #include "platform/htmldoc/StyleSheetLink.h"
 #include "platform/htmldoc/UriReference.h"
 
+#include "platform/htmldoc/GumboArena.h"
+
 #include <gumbo.h>
 
 #include <algorithm>
@@ -22,10 +24,12 @@
 
 namespace {
 
-GumboOutput* Parse(const std::string& text)
+GumboOutput* Parse(const std::string& text, GumboArena* arena = nullptr)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // parse errors are of no use here and cost time
+    if (arena)
+        arena->Use(options);
     return gumbo_parse_with_options(&options, text.data(), text.size());
 }
 
@@ -135,13 +139,15 @@ OfflineDocument::OfflineDocument(std::string text, std::string address, std::str
     : m_text(std::move(text)), m_address(std::move(address)), m_charset(std::move(charset)),
       m_large(m_text.size() > 2 * HtmlPieces::DefaultPartSize)
 {
-    if (!m_large)
-        m_output = Parse(m_text);
+    if (!m_large) {
+        m_arena = std::make_unique<GumboArena>();
+        m_output = Parse(m_text, m_arena.get());
+    }
 }
 
 OfflineDocument::~OfflineDocument()
 {
-    if (m_output)
+    if (m_output && !m_arena)
         gumbo_destroy_output(&kGumboDefaultOptions, m_output);
     if (m_head)
         gumbo_destroy_output(&kGumboDefaultOptions, m_head);
@@ -149,8 +155,11 @@ OfflineDocument::~OfflineDocument()
 
 const GumboOutput* OfflineDocument::Tree() const
 {
-    if (!m_output && !(m_output = Parse(m_text)))
-        throw std::bad_alloc();
+    if (!m_output) {
+        m_arena.reset();
+        if (!(m_output = Parse(m_text)))
+            throw std::bad_alloc();
+    }
     return m_output;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class GumboArena;
 struct GumboInternalOutput;
 struct GumboInternalNode;
 namespace GumboTree {
@@ -84,6 +85,8 @@ private:
     // A large page is not parsed whole for the answers that its head or its body read a part at a
     // time give: its tree would take ten times its size.
     bool m_large = false;
+    // Holds the whole tree of a page that is not large; without it the tree is the parser's to free.
+    mutable std::unique_ptr<GumboArena> m_arena;
     mutable GumboInternalOutput* m_output = nullptr;
     mutable GumboInternalOutput* m_head = nullptr;
     mutable bool m_headParsed = false;

@@ -1,8 +1,10 @@
 #include "platform/htmldoc/OfflineDocument.h"
 #include "TestEnvironment.h"
+#include "platform/htmldoc/GumboArena.h"
 #include "platform/htmldoc/UriReference.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
 #include <algorithm>
 
@@ -293,4 +295,25 @@ TEST(OfflineDocumentTest, LargePagesAnswerAsTheWholeParse)
         EXPECT_GE(start.size(), 200u);
         EXPECT_TRUE(whole->BodyInnerText().starts_with(start)) << start.substr(0, 300);
     }
+}
+
+// The arena a page's tree lives in hands out blocks larger than its chunks on their own, and the
+// tree stays whole until the arena goes.
+TEST(GumboArena, HoldsATreeWithBlocksLargerThanItsChunks)
+{
+    const std::string text(5 << 20, 'w'); // one text node: its buffer grows past the arena's chunks
+    const std::string page = "<html><body><p>" + text + "</p><p>end</p></body></html>";
+    GumboArena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    arena.Use(options);
+    GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
+    ASSERT_NE(output, nullptr);
+    const GumboNode* body =
+        static_cast<const GumboNode*>(static_cast<const GumboNode*>(output->root)->v.element.children.data[1]);
+    ASSERT_EQ(body->v.element.children.length, 2u);
+    const auto* first = static_cast<const GumboNode*>(body->v.element.children.data[0]);
+    const auto* firstText = static_cast<const GumboNode*>(first->v.element.children.data[0]);
+    EXPECT_EQ(std::string(firstText->v.text.text), text);
+    const auto* second = static_cast<const GumboNode*>(body->v.element.children.data[1]);
+    EXPECT_STREQ(static_cast<const GumboNode*>(second->v.element.children.data[0])->v.text.text, "end");
 }
