@@ -103,7 +103,7 @@ std::optional<Page> Fetch(const std::string& url, std::string& error)
     }
     if (error = Unusable(item.Data, url); !error.empty())
         return std::nullopt;
-    Page page{item.Data, url, CharsetOfContentType(item.ContentType), false};
+    Page page{std::move(item.Data), url, CharsetOfContentType(item.ContentType), false};
     page.text = item.ContentType.rfind("text/plain", 0) == 0;
     return page;
 }
