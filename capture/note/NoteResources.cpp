@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -349,8 +350,19 @@ void NoteResources::Fetch()
         }
         if (!fetching.empty()) {
             MakeCompanion();
-            // A round of one style sheet (an @import) needs no thread for each worker the pictures get.
-            downloads.WorkerCount = std::min(m_workerCount, int(fetching.size()));
+            // A worker more than the items' servers take at once would only be started to wait and
+            // end: a round of one style sheet (an @import) needs one.
+            std::map<std::string, int> perServer;
+            int busy = 0;
+            for (const auto& [item, e] : fetching) {
+                const auto parts = ReportUtils::ParseURL(item->URL);
+                std::string server = parts.Protocol + "://" + parts.Host + ":" + parts.Port;
+                std::transform(server.begin(), server.end(), server.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                if (++perServer[server] <= std::max(1, downloads.ConnectionsPerHost))
+                    ++busy;
+            }
+            downloads.WorkerCount = std::min(m_workerCount, busy);
             downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         }
         for (auto& [item, e] : fetching) {
