@@ -17,8 +17,15 @@ TDownloads::~TDownloads()
 
 TDownloadItem& TDownloads::Add()
 {
+    return Add([](TDownloadItem&) {});
+}
+
+TDownloadItem& TDownloads::Add(const std::function<void(TDownloadItem&)>& fill)
+{
+    auto item = std::make_unique<TDownloadItem>();
+    fill(*item);
     std::lock_guard lock(m_listLock);
-    return *m_items.emplace_back(std::make_unique<TDownloadItem>());
+    return *m_items.emplace_back(std::move(item));
 }
 
 int TDownloads::Count() const

@@ -55,6 +55,9 @@ public:
     TDownloads& operator=(const TDownloads&) = delete;
 
     TDownloadItem& Add();
+    // The same, with the item filled in by fill under the list lock: the workers of a running run see
+    // it only complete.
+    TDownloadItem& Add(const std::function<void(TDownloadItem&)>& fill);
     int Count() const;
     TDownloadItem& operator[](int index);
     // Stops a run first: items are never freed under a worker (inside an item event of a running

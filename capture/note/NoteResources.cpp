@@ -274,6 +274,7 @@ NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
     Entry entry;
     entry.kind = kind;
     entry.url = url;
+    entry.depth = m_scanDepth;
     try {
         auto [stem, ext] = LocalNameParts(url);
         if (kind == Kind::Stylesheet)
@@ -301,13 +302,25 @@ NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
     return &m_entries.emplace(url, std::move(entry)).first->second;
 }
 
+void NoteResources::Scan(Entry& sheet, std::string css)
+{
+    sheet.css = std::move(css);
+    sheet.stored = true;
+    sheet.scanned = true;
+    m_scanDepth = sheet.depth + 1;
+    VisitCss(sheet.css, sheet.url, Mode::Collect, true);
+}
+
 void NoteResources::Fetch()
 {
     std::error_code ec;
+    const auto local = [](const Entry& e) {
+        return strcasecmp(ReportUtils::ParseURL(e.url).Protocol.c_str(), "file") == 0;
+    };
     for (int round = 0; round <= MaxImportDepth && !m_progress.Cancelled(); ++round) {
         std::vector<Entry*> todo;
         for (auto& [url, e] : m_entries)
-            if (e.fetch && !e.name.empty()) {
+            if (e.fetch && !e.name.empty() && e.depth <= MaxImportDepth) {
                 e.fetch = false;
                 todo.push_back(&e);
             }
@@ -316,11 +329,22 @@ void NoteResources::Fetch()
         TDownloads downloads;
         downloads.WorkerCount = m_workerCount;
         std::vector<std::pair<TDownloadItem*, Entry*>> fetching;
+        const auto add = [&](Entry* e) {
+            // Filled before a worker of the running run can see it.
+            TDownloadItem& item = downloads.Add([e](TDownloadItem& item) {
+                item.URL = e->url;
+                if (e->kind == Kind::Picture) {
+                    // Each file goes to the disk as it arrives: large pictures are never held in memory.
+                    item.FileName = e->file.string();
+                    item.SaveToFile = true;
+                }
+            });
+            fetching.emplace_back(&item, e);
+        };
         for (Entry* e : todo) {
-            const auto parts = ReportUtils::ParseURL(e->url);
-            if (strcasecmp(parts.Protocol.c_str(), "file") == 0) {
+            if (local(*e)) {
                 // Local pages may bring their files from the disk; nothing else may read local files.
-                const std::string source = PercentDecoded(parts.Path);
+                const std::string source = PercentDecoded(ReportUtils::ParseURL(e->url).Path);
                 if (m_request.pageIsLocal && fs::is_regular_file(source, ec)) {
                     MakeCompanion();
                     if (e->kind == Kind::Stylesheet) {
@@ -339,14 +363,7 @@ void NoteResources::Fetch()
                 e->name.clear();
                 continue;
             }
-            TDownloadItem& item = downloads.Add();
-            item.URL = e->url;
-            if (e->kind == Kind::Picture) {
-                // Each file goes to the disk as it arrives: large pictures are never held in memory.
-                item.FileName = e->file.string();
-                item.SaveToFile = true;
-            }
-            fetching.emplace_back(&item, e);
+            add(e);
         }
         if (!fetching.empty()) {
             MakeCompanion();
@@ -363,13 +380,33 @@ void NoteResources::Fetch()
                     ++busy;
             }
             downloads.WorkerCount = std::min(m_workerCount, busy);
+            // A style sheet that has arrived is read at once, and what it imports and names joins this
+            // run: its worker waits for the event, so it finds them when it goes on.
+            downloads.SetItemEvent(
+                [&](void*, TDownloadItem& item) {
+                    if (item.State != TDownloadItem::StateDone)
+                        return;
+                    const auto it = std::find_if(fetching.begin(), fetching.end(),
+                                                 [&](const auto& pair) { return pair.first == &item; });
+                    if (it == fetching.end() || it->second->kind != Kind::Stylesheet || it->second->scanned)
+                        return;
+                    Scan(*it->second, std::move(item.Data));
+                    for (auto& [url, e] : m_entries)
+                        if (e.fetch && !e.name.empty() && e.depth <= MaxImportDepth && !local(e)) {
+                            e.fetch = false;
+                            add(&e);
+                        }
+                },
+                nullptr);
             downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
         }
         for (auto& [item, e] : fetching) {
             const bool done = item->State == TDownloadItem::StateDone;
             if (e->kind == Kind::Stylesheet && done) {
-                e->css = std::move(item->Data);
-                e->stored = true;
+                if (!e->stored) {
+                    e->css = std::move(item->Data);
+                    e->stored = true;
+                }
             } else if (e->kind == Kind::Picture && done && NonEmptyFile(e->file)) {
                 e->stored = true;
                 TakeSameFile(*e, nullptr);
@@ -381,12 +418,10 @@ void NoteResources::Fetch()
             }
         }
         m_progress.Step();
-        // What the new style sheets import and name is fetched in the next round.
+        // What the style sheets read from the disk import and name is fetched in the next round.
         for (auto& [url, e] : m_entries)
-            if (e.kind == Kind::Stylesheet && e.stored && !e.scanned) {
-                e.scanned = true;
-                VisitCss(e.css, e.url, Mode::Collect, true);
-            }
+            if (e.kind == Kind::Stylesheet && e.stored && !e.scanned)
+                Scan(e, std::move(e.css));
     }
 }
 

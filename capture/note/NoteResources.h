@@ -45,6 +45,7 @@ private:
         bool fetch = false;
         bool stored = false;
         bool scanned = false;
+        int depth = 0;   // 0: named by the page; one more for each style sheet in between
         std::string css; // a style sheet's text until it is written
         // Files of the companion folder that the name would have clashed with: when one holds the same
         // bytes, the entry takes its name instead of storing a copy.
@@ -72,6 +73,8 @@ private:
 
     Entry* Register(const std::string& url, Kind kind);
     void Fetch();
+    // Takes a style sheet's text and notes what it imports and names, one level deeper.
+    void Scan(Entry& sheet, std::string css);
     void MakeCompanion();
 
     const NoteSaveRequest& m_request;
@@ -83,6 +86,7 @@ private:
     std::string m_page; // the page's address without its fragment
     std::filesystem::path m_companion;
     bool m_madeCompanion = false;
+    int m_scanDepth = 0; // of the entries that registering notes now
     bool m_errors = false;
     bool m_ownPart = false;               // walking the note's own style elements
     std::vector<std::string> m_collected; // pictures of the body, in document order

@@ -410,6 +410,33 @@ TEST_F(Downloads, StopClearAndStartFromInsideTheItemEvent)
         EXPECT_NE(downloads[i].State, TDownloadItem::StateDone);
 }
 
+// Items added from an item event join the running run: its workers take them only filled in, and
+// the one whose event it was goes on with them.
+TEST_F(Downloads, ItemsAddedFromAnItemEventJoinTheRun)
+{
+    TDownloads downloads;
+    downloads.WorkerCount = 4;
+    int added = 0;
+    downloads.SetItemEvent(
+        [&](void*, TDownloadItem& item) {
+            if (item.State != TDownloadItem::StateDone || added >= 12)
+                return;
+            // Each done item brings two more; the other workers are free to take them at once.
+            for (int i = 0; i < 2; ++i, ++added)
+                downloads.Add(
+                    [&](TDownloadItem& next) { next.URL = Server().Url("/data/" + std::to_string(1000 + added)); });
+        },
+        nullptr);
+    for (int i = 0; i < 3; ++i)
+        AddUrl(downloads, Server().Url("/data/" + std::to_string(100 + i)));
+    ASSERT_TRUE(RunToEnd(downloads));
+    ASSERT_EQ(downloads.Count(), 3 + 12);
+    for (int i = 0; i < downloads.Count(); ++i) {
+        EXPECT_EQ(downloads[i].State, TDownloadItem::StateDone) << i << ": " << downloads[i].ErrorText;
+        EXPECT_EQ(downloads[i].Data.size(), i < 3 ? 100u + i : 1000u + (i - 3)) << i;
+    }
+}
+
 TEST_F(Downloads, ClearOrDestroyDuringARun)
 {
     {

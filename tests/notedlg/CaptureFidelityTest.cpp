@@ -292,6 +292,33 @@ TEST_F(CaptureFidelity, NothingThatRunsReachesTheNote)
         EXPECT_NE(html.find(kept), std::string::npos) << kept << " in\n" << html;
 }
 
+// Style sheets importing one another are followed eight levels below the page's own, whether a sheet
+// arrives alone or among the pictures; what lies deeper keeps its address.
+TEST_F(CaptureFidelity, AnImportChainIsFollowedToItsDepthLimit)
+{
+    Put("site/chain.html", "<html><head><title>Chain</title><link rel=\"stylesheet\" href=\"css/l0.css\">"
+                           "</head><body><img src=\"img/top.png\"><img src=\"img/side.png\"></body></html>");
+    for (int level = 0; level < 12; ++level)
+        Put("site/css/l" + std::to_string(level) + ".css", "@import \"l" + std::to_string(level + 1) +
+                                                               ".css\";\n.l { background: url(../img/p" +
+                                                               std::to_string(level) + ".png) }");
+    for (const std::string picture : {"top", "side", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"})
+        Put("site/img/" + picture + ".png", picture);
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/site/chain.html"));
+    const fs::path companion = note.parent_path() / "Chain.files";
+    std::set<std::string> expected{"top.png", "side.png"};
+    for (int level = 0; level <= 8; ++level)
+        expected.insert("l" + std::to_string(level) + ".css");
+    for (int level = 0; level <= 7; ++level)
+        expected.insert("p" + std::to_string(level) + ".png");
+    EXPECT_EQ(Files(companion), expected);
+    const std::string last = TestEnvironment::ReadFile(companion / "l8.css");
+    EXPECT_NE(last.find("@import url(\"" + server.Url("/site/css/l9.css") + "\")"), std::string::npos) << last;
+    EXPECT_NE(last.find("url(\"" + server.Url("/site/img/p8.png") + "\")"), std::string::npos) << last;
+}
+
 TEST_F(CaptureFidelity, StyleSheetsWithTheirImportsAndPicturesStayInTheCompanionFolder)
 {
     Put("site/styled.html", "<html><head><title>Styled</title>"
