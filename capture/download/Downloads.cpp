@@ -192,6 +192,20 @@ std::string HostKey(const std::string& url)
 }
 } // namespace
 
+int TDownloads::WorkersUseful() const
+{
+    std::lock_guard lock(m_listLock);
+    const int perHost = std::max(1, ConnectionsPerHost);
+    std::map<std::string, int> perServer;
+    int useful = 0;
+    for (const auto& item : m_items) {
+        const std::string host = HostKey(item->URL);
+        if (host.empty() || ++perServer[host] <= perHost)
+            ++useful;
+    }
+    return useful;
+}
+
 TDownloadItem* TDownloads::NextItem(TConnection& connection)
 {
     TConnection dropped; // closed once the lock is given back

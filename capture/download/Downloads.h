@@ -64,6 +64,10 @@ public:
     // run, where the run cannot end yet, nothing is cleared).
     void Clear();
 
+    // Workers the items' servers take at once: one per item, at most ConnectionsPerHost for one server.
+    // More would only be started to wait for a place and end.
+    int WorkersUseful() const;
+
     // The callback runs on the main thread for each item event, with data as its first argument.
     void SetItemEvent(TItemEvent callback, void* data);
 

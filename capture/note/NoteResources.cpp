@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -327,7 +326,6 @@ void NoteResources::Fetch()
         if (todo.empty())
             break;
         TDownloads downloads;
-        downloads.WorkerCount = m_workerCount;
         std::vector<std::pair<TDownloadItem*, Entry*>> fetching;
         const auto add = [&](Entry* e) {
             // Filled before a worker of the running run can see it.
@@ -367,19 +365,8 @@ void NoteResources::Fetch()
         }
         if (!fetching.empty()) {
             MakeCompanion();
-            // A worker more than the items' servers take at once would only be started to wait and
-            // end: a round of one style sheet (an @import) needs one.
-            std::map<std::string, int> perServer;
-            int busy = 0;
-            for (const auto& [item, e] : fetching) {
-                const auto parts = ReportUtils::ParseURL(item->URL);
-                std::string server = parts.Protocol + "://" + parts.Host + ":" + parts.Port;
-                std::transform(server.begin(), server.end(), server.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                if (++perServer[server] <= std::max(1, downloads.ConnectionsPerHost))
-                    ++busy;
-            }
-            downloads.WorkerCount = std::min(m_workerCount, busy);
+            // A round of one style sheet needs one worker, not one for each the pictures get.
+            downloads.WorkerCount = std::min(m_workerCount, downloads.WorkersUseful());
             // A style sheet that has arrived is read at once, and what it imports and names joins this
             // run: its worker waits for the event, so it finds them when it goes on.
             downloads.SetItemEvent(
