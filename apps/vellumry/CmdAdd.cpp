@@ -23,6 +23,7 @@
 #include <glib.h>
 #include <iostream>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 
@@ -226,6 +227,9 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
 
 int Add(const std::vector<std::string>& args)
 {
+    // The download threads share the program's heap: a heap of its own for each would be fresh pages,
+    // each a fault to touch, for the few allocations a worker makes.
+    mallopt(M_ARENA_MAX, 1);
     TOptions& options = Options(); // read on first use
     // Capturing with settings that could not be read would save into the wrong place and store the
     // defaults over the user's values.

@@ -12,8 +12,12 @@ public:
 
 private:
     void Execute();
-    // Under the collection's list lock.
-    void StartWorkers(int count);
+    // Starts count more workers; returns how many could be.
+    int StartWorkers(int count);
+    // Workers beyond the first start as the items wait for them, up to wanted: a server that answers
+    // at once is served best by a few connections (a further thread and connection costs more than
+    // it saves), while items that wait for their servers get all the workers they can use at once.
+    void RampUp(int wanted);
 
     TDownloads& m_owner;
     std::jthread m_thread;

@@ -160,6 +160,7 @@ void TDownloads::RequestStop()
             worker->Terminate();
     }
     m_hostFreed.notify_all();
+    m_workerEnded.notify_all();
 }
 
 void TDownloads::WaitForRunEnd()
@@ -341,7 +342,33 @@ bool TDownloads::WorkerEnded()
         return false;
     // The last worker out ends the run for everybody.
     m_stopping = true;
+    m_workerEnded.notify_all();
     return true;
+}
+
+int TDownloads::ReadyItems()
+{
+    const int perHost = std::max(1, ConnectionsPerHost);
+    std::map<std::string, int> places;
+    int ready = 0;
+    for (const auto& item : m_items) {
+        if (item->m_handedOut)
+            continue;
+        if (item->m_hostKey.empty())
+            item->m_hostKey = HostKey(item->URL);
+        if (item->m_hostKey.empty()) {
+            ++ready;
+            continue;
+        }
+        auto [place, fresh] = places.try_emplace(item->m_hostKey, 0);
+        if (fresh)
+            place->second = perHost - m_hostConnections[item->m_hostKey];
+        if (place->second > 0) {
+            --place->second;
+            ++ready;
+        }
+    }
+    return ready;
 }
 
 void TDownloads::RemoveQueuedItems()

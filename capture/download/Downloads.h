@@ -33,7 +33,8 @@ public:
     using TItemEvent = std::function<void(void* data, TDownloadItem& item)>;
 
     TInternetOptions Options;
-    // Workers started per run: at most MaxWorkers, at least one.
+    // Workers a run may start: at most MaxWorkers, at least one. The first starts with the run; the
+    // others as items wait for them (see TDProcessThread::RampUp).
     int WorkerCount = 8;
     // Connections open to one host at once, as browsers keep them: a server that takes one
     // connection at a time has a short listen queue, and connects beyond it wait for a retry.
@@ -120,6 +121,8 @@ private:
     // answer at once (this one, the parked ones and other workers' that have theirs).
     void NoteAnswering(const TConnection& connection);
     bool WorkerEnded();
+    // Under the list lock: the waiting items a new worker could take now (their hosts have places).
+    int ReadyItems();
     void RemoveQueuedItems();
     void QueueRemoval(TDownloadItem& item);
     void AddReceived(std::size_t bytes);
@@ -141,6 +144,8 @@ private:
     std::condition_variable m_hostFreed;
     std::vector<std::unique_ptr<TProcessDownloadThread>> m_workers;
     int m_activeWorkers = 0;
+    std::condition_variable m_workerEnded; // the last worker ended, or the run stops
+    std::atomic<int> m_itemsEnded{0};
 
     std::mutex m_eventLock; // the callback and its datum
     TItemEvent m_itemEvent;

@@ -68,4 +68,5 @@ void TProcessDownloadThread::ProcessItem(TDownloadItem& item)
         m_owner.RaiseItemEvent(item, false);
     if (item.RemoveWhenDone)
         m_owner.QueueRemoval(item);
+    ++m_owner.m_itemsEnded;
 }
