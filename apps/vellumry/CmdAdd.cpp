@@ -26,6 +26,7 @@
 #include <malloc.h>
 #include <memory>
 #include <sstream>
+#include <variant>
 
 namespace fs = std::filesystem;
 
@@ -91,23 +92,44 @@ std::string Unusable(std::string_view bytes, const std::string& where)
     return {};
 }
 
-std::optional<Page> Fetch(const std::string& url, std::string& error)
-{
-    TDownloads downloads;
-    downloads.WorkerCount = 1; // one page: the threads of a picture run would only be started and stopped
-    TDownloadItem& item = downloads.Add();
-    item.URL = url;
-    downloads.RunUntilFinished();
-    if (item.State != TDownloadItem::StateDone) {
-        error = url + ": " + item.ErrorText;
-        return std::nullopt;
+// A page being fetched. Its run needs nothing from the main thread until it ends, so the command
+// reads the settings meanwhile.
+class PageFetch {
+public:
+    explicit PageFetch(std::string url) : m_url(std::move(url))
+    {
+        m_downloads.WorkerCount = 1; // one page: the threads of a picture run would only be started and stopped
+        m_item = &m_downloads.Add([this](TDownloadItem& item) { item.URL = m_url; });
+        m_downloads.FinishedEvent = [this] { m_finished = true; };
+        m_downloads.Start();
     }
-    if (error = Unusable(item.Data, url); !error.empty())
-        return std::nullopt;
-    Page page{std::move(item.Data), url, CharsetOfContentType(item.ContentType), false};
-    page.text = item.ContentType.rfind("text/plain", 0) == 0;
-    return page;
-}
+    const std::string& Url() const { return m_url; }
+
+    // Waits for the page.
+    std::optional<Page> Take(std::string& error)
+    {
+        while (!m_finished)
+            g_main_context_iteration(nullptr, TRUE);
+        if (m_item->State != TDownloadItem::StateDone) {
+            error = m_url + ": " + m_item->ErrorText;
+            return std::nullopt;
+        }
+        if (error = Unusable(m_item->Data, m_url); !error.empty())
+            return std::nullopt;
+        Page page{std::move(m_item->Data), m_url, CharsetOfContentType(m_item->ContentType), false};
+        page.text = m_item->ContentType.rfind("text/plain", 0) == 0;
+        return page;
+    }
+
+private:
+    std::string m_url;
+    bool m_finished = false; // before the downloads: set by their run until they are gone
+    TDownloads m_downloads;
+    TDownloadItem* m_item = nullptr;
+};
+
+// The page of "add URL", set off before the settings are read.
+std::unique_ptr<PageFetch> g_earlyFetch;
 
 bool ReadFile(const std::string& source, std::string& bytes, std::string& error)
 {
@@ -123,10 +145,13 @@ bool ReadFile(const std::string& source, std::string& bytes, std::string& error)
     return error.empty();
 }
 
-std::optional<Page> Read(const std::string& source, std::string& error)
+std::optional<Page> Read(const std::string& source, std::unique_ptr<PageFetch> early, std::string& error)
 {
-    if (IsWebAddress(source))
-        return Fetch(source, error);
+    if (IsWebAddress(source)) {
+        if (!early || early->Url() != source)
+            early = std::make_unique<PageFetch>(source);
+        return early->Take(error);
+    }
     Page page;
     if (source == "-") {
         page.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -225,24 +250,21 @@ int AddDropped(NoteRequest& values, TOptions& options, const std::optional<std::
 }
 #endif
 
-int Add(const std::vector<std::string>& args)
-{
-    // The download threads share the program's heap: a heap of its own for each would be fresh pages,
-    // each a fault to touch, for the few allocations a worker makes.
-    mallopt(M_ARENA_MAX, 1);
-    TOptions& options = Options(); // read on first use
-    // Capturing with settings that could not be read would save into the wrong place and store the
-    // defaults over the user's values.
-    if (!options.Loaded())
-        return Command::Fail("add: " + Command::UnreadSettings(options));
-    NoteRequest values;
-    NoteCapture::FillFromSettings(values, options);
-
-    std::optional<std::string> title, url, refTitle, charset;
+// What the command line asks for, before any setting is read.
+struct Arguments {
+    std::optional<std::string> title, url, refTitle, charset, folder;
+    std::optional<int> mode;
+    bool noImages = false;
     std::string source, comments;
     std::optional<std::string> dropped; // a file taken as if dropped: e-mail, rich text, HTML or text
     bool clipboard = false;
     bool sourceGiven = false;
+};
+
+// The arguments, or the message that says what is wrong with them.
+std::variant<Arguments, std::string> Parse(const std::vector<std::string>& args)
+{
+    Arguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -252,43 +274,87 @@ int Add(const std::vector<std::string>& args)
         };
         std::optional<std::string> v;
         if (arg == "--no-images") {
-            values.SaveImages = false;
-        } else if (arg == "--clipboard" && !sourceGiven) {
-            clipboard = sourceGiven = true;
-        } else if (arg == "--from" && !sourceGiven) {
+            parsed.noImages = true;
+        } else if (arg == "--clipboard" && !parsed.sourceGiven) {
+            parsed.clipboard = parsed.sourceGiven = true;
+        } else if (arg == "--from" && !parsed.sourceGiven) {
             if (!(v = value()))
-                return Command::Fail("add: --from needs a file (usage: vellumry " + std::string(Usage) + ")");
-            dropped = *v;
-            sourceGiven = true;
+                return "add: --from needs a file (usage: vellumry " + std::string(Usage) + ")";
+            parsed.dropped = *v;
+            parsed.sourceGiven = true;
         } else if (arg == "--folder" || arg == "--title" || arg == "--url" || arg == "--ref-title" ||
                    arg == "--comments" || arg == "--charset" || arg == "--mode") {
             if (!(v = value()))
-                return Command::Fail("add: " + arg + " needs a value (usage: vellumry " + Usage + ")");
+                return "add: " + arg + " needs a value (usage: vellumry " + Usage + ")";
             if (arg == "--folder")
-                values.Folder = Utf::ToValidUtf8(*v);
+                parsed.folder = *v;
             else if (arg == "--title")
-                title = *v;
+                parsed.title = *v;
             else if (arg == "--url")
-                url = *v;
+                parsed.url = *v;
             else if (arg == "--ref-title")
-                refTitle = *v;
+                parsed.refTitle = *v;
             else if (arg == "--comments")
-                comments = *v;
+                parsed.comments = *v;
             else if (arg == "--charset")
-                charset = *v;
+                parsed.charset = *v;
             else if (*v == "0" || *v == "1" || *v == "2" || *v == "3")
-                values.AutoAppendNoteMode = std::stoi(*v);
+                parsed.mode = std::stoi(*v);
             else
-                return Command::Fail("add: --mode takes 0, 1, 2 or 3");
-        } else if (!sourceGiven && (arg == "-" || arg.rfind("--", 0) != 0)) {
-            source = arg;
-            sourceGiven = true;
+                return std::string("add: --mode takes 0, 1, 2 or 3");
+        } else if (!parsed.sourceGiven && (arg == "-" || arg.rfind("--", 0) != 0)) {
+            parsed.source = arg;
+            parsed.sourceGiven = true;
         } else {
-            return Command::Fail("add: unexpected argument \"" + arg + "\" (usage: vellumry " + Usage + ")");
+            return "add: unexpected argument \"" + arg + "\" (usage: vellumry " + Usage + ")";
         }
     }
-    if (!sourceGiven)
-        return Command::Fail(std::string("add: nothing to add (usage: vellumry ") + Usage + ")");
+    if (!parsed.sourceGiven)
+        return std::string("add: nothing to add (usage: vellumry ") + Usage + ")";
+    return parsed;
+}
+
+// Before the settings are read: the download threads get the program's heap, and the page of
+// "add URL" is set off, so that it travels while the settings are read.
+void Prepare(const std::vector<std::string>& args)
+{
+    // A heap of its own for each thread would be fresh pages, each a fault to touch, for the few
+    // allocations a worker makes.
+    mallopt(M_ARENA_MAX, 1);
+    const auto parsed = Parse(args);
+    const Arguments* arguments = std::get_if<Arguments>(&parsed);
+    if (!arguments || arguments->dropped || arguments->clipboard || !IsWebAddress(arguments->source))
+        return;
+    try {
+        g_earlyFetch = std::make_unique<PageFetch>(arguments->source);
+    } catch (const std::exception&) {
+        // No thread now: the page is fetched when it is needed.
+    }
+}
+
+int Add(const std::vector<std::string>& args)
+{
+    // Stopped and freed by the end of the command, whatever it comes to.
+    std::unique_ptr<PageFetch> early = std::move(g_earlyFetch);
+    auto parsed = Parse(args);
+    if (const std::string* error = std::get_if<std::string>(&parsed))
+        return Command::Fail(*error);
+    Arguments& arguments = std::get<Arguments>(parsed);
+    TOptions& options = Options(); // read on first use
+    // Capturing with settings that could not be read would save into the wrong place and store the
+    // defaults over the user's values.
+    if (!options.Loaded())
+        return Command::Fail("add: " + Command::UnreadSettings(options));
+    NoteRequest values;
+    NoteCapture::FillFromSettings(values, options);
+    if (arguments.noImages)
+        values.SaveImages = false;
+    if (arguments.folder)
+        values.Folder = Utf::ToValidUtf8(*arguments.folder);
+    if (arguments.mode)
+        values.AutoAppendNoteMode = *arguments.mode;
+    const auto& [title, url, refTitle, charset, folder, mode, noImages, source, comments, dropped, clipboard,
+                 sourceGiven] = arguments;
     if (!NoteStore(options.FolderToStore).ContainsFolder(values.Folder))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
@@ -304,7 +370,7 @@ int Add(const std::vector<std::string>& args)
 #endif
 
     std::string error;
-    auto page = Read(source, error);
+    auto page = Read(source, std::move(early), error);
     if (!page)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
@@ -334,5 +400,5 @@ int Add(const std::vector<std::string>& args)
     return SaveAndReport(values, options, styles);
 }
 
-const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add});
+const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add, false, Prepare});
 } // namespace

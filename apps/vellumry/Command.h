@@ -24,6 +24,9 @@ struct Entry {
     Handler handler;
     // Runs in a companion program, which reads the settings itself: nothing is read here first.
     bool handedOver = false;
+    // Sets off, before the settings are read, work of the command that needs none of them (add starts
+    // fetching its page). Called just before the handler, with the same arguments.
+    std::function<void(const std::vector<std::string>& args)> prepare = nullptr;
 };
 
 void Register(Entry entry);

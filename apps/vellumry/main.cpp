@@ -118,10 +118,8 @@ int main(int argc, char** argv)
     if (!entry)
         return Command::Fail("unknown command \"" + name + "\" (see vellumry --help)");
     // A command a companion program runs gets its locale there; loading it here too would cost each run.
-    if (!entry->handedOver) {
-        std::setlocale(LC_ALL, "");
-        DebugM::Initialize();
-    }
+    if (!entry->handedOver)
+        std::setlocale(LC_ALL, ""); // before any thread starts
     // "--help" anywhere before a "--" (or "-h" first) asks for the command's description instead of
     // running it; a later "-h" may be a search word.
     if (!args.empty() && args.front() == "-h")
@@ -131,6 +129,11 @@ int main(int argc, char** argv)
             break;
         if (arg == "--help")
             return (PrintCommandHelp(std::cout, *entry), Command::Ok);
+    }
+    if (!entry->handedOver) {
+        if (entry->prepare)
+            entry->prepare(args);
+        DebugM::Initialize();
     }
     try {
         const int rc = entry->handler(args);
