@@ -9,7 +9,9 @@
 #include "platform/ui/Ui.h"
 #endif
 #include "capture/note/NoteCapture.h"
+#include "capture/note/NoteResources.h"
 #include "capture/note/NoteSession.h"
+#include "capture/note/ResourcePrefetch.h"
 #include "core/NoteStore.h"
 #include "core/RepMakerOptions.h"
 #include "core/ReportUtils.h"
@@ -17,6 +19,7 @@
 #include "platform/htmldoc/HtmlCharset.h"
 #include "platform/htmldoc/HtmlText.h"
 #include "platform/htmldoc/OfflineDocument.h"
+#include "platform/htmldoc/UriReference.h"
 
 #include <filesystem>
 #include <fstream>
@@ -39,14 +42,6 @@ struct Page {
     std::string charset; // from the HTTP header; the page's META decides otherwise
     bool text = false;   // plain text rather than HTML
 };
-
-bool IsWebAddress(const std::string& source)
-{
-    for (const char* scheme : {"http://", "https://", "ftp://"})
-        if (source.rfind(scheme, 0) == 0)
-            return true;
-    return false;
-}
 
 std::string CharsetOfContentType(const std::string& contentType)
 {
@@ -147,7 +142,7 @@ bool ReadFile(const std::string& source, std::string& bytes, std::string& error)
 
 std::optional<Page> Read(const std::string& source, std::unique_ptr<PageFetch> early, std::string& error)
 {
-    if (IsWebAddress(source)) {
+    if (UriReference::IsWebAddress(source)) {
         if (!early || early->Url() != source)
             early = std::make_unique<PageFetch>(source);
         return early->Take(error);
@@ -182,10 +177,11 @@ std::string TextAsHtml(const std::string& text)
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
-int SaveAndReport(NoteRequest& values, TOptions& options, const std::string& pageStyles = {})
+int SaveAndReport(NoteRequest& values, TOptions& options, const std::string& pageStyles = {},
+                  ResourcePrefetch* prefetch = nullptr)
 {
     std::string error;
-    SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles);
+    SaveNoteSilently(values, &error, pageStyles, options.KeepPageStyles, prefetch);
     const bool infoWritten = NoteCapture::StoreResults(values, options, true);
     if (!values.Success)
         return Command::Fail("add: the note could not be saved: " +
@@ -323,7 +319,7 @@ void Prepare(const std::vector<std::string>& args)
     mallopt(M_ARENA_MAX, 1);
     const auto parsed = Parse(args);
     const Arguments* arguments = std::get_if<Arguments>(&parsed);
-    if (!arguments || arguments->dropped || arguments->clipboard || !IsWebAddress(arguments->source))
+    if (!arguments || arguments->dropped || arguments->clipboard || !UriReference::IsWebAddress(arguments->source))
         return;
     try {
         g_earlyFetch = std::make_unique<PageFetch>(arguments->source);
@@ -375,11 +371,20 @@ int Add(const std::vector<std::string>& args)
         return Command::Fail("add: " + error);
     const std::string address = url.value_or(page->address);
     std::string styles;
+    std::unique_ptr<ResourcePrefetch> prefetch;
     if (page->text) {
         const std::string text = HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
         values.HTML = TextAsHtml(text);
         values.CharSet = Utf::ToValidUtf8(charset.value_or("utf-8"));
     } else {
+        if (values.SaveImages) {
+            // What the save will fetch first travels while the page is parsed.
+            NoteSaveRequest request;
+            request.baseUrl = Utf::ToValidUtf8(address);
+            request.saveImages = true;
+            request.keepStyles = options.KeepPageStyles;
+            prefetch = std::make_unique<ResourcePrefetch>(NoteResources::FirstFetched(request, page->bytes));
+        }
         // The page's bytes become the parsed text: a large page is not held twice.
         auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
         if (!document)
@@ -397,7 +402,7 @@ int Add(const std::vector<std::string>& args)
     if (refTitle)
         values.RefTitle = Utf::ToValidUtf8(*refTitle);
     values.Title = title ? Utf::ToValidUtf8(*title) : values.RefTitle;
-    return SaveAndReport(values, options, styles);
+    return SaveAndReport(values, options, styles, prefetch.get());
 }
 
 const CommandRegistration registration({AddCommand::Name, Usage, AddCommand::Summary, Add, false, Prepare});

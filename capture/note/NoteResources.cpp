@@ -1,6 +1,7 @@
 #include "capture/note/NoteResources.h"
 
 #include "capture/download/Downloads.h"
+#include "capture/note/ResourcePrefetch.h"
 #include "core/DebugM.h"
 #include "core/NoteStore.h"
 #include "core/ReportUtils.h"
@@ -83,6 +84,11 @@ std::pair<std::string, std::string> LocalNameParts(const std::string& address)
     if (ext.find('/') != std::string::npos)
         ext.clear();
     return {name, ext};
+}
+
+bool IsFileAddress(const std::string& url)
+{
+    return strcasecmp(ReportUtils::ParseURL(url).Protocol.c_str(), "file") == 0;
 }
 
 bool NonEmptyFile(const fs::path& path)
@@ -313,16 +319,8 @@ void NoteResources::Scan(Entry& sheet, std::string css)
 void NoteResources::Fetch()
 {
     std::error_code ec;
-    const auto local = [](const Entry& e) {
-        return strcasecmp(ReportUtils::ParseURL(e.url).Protocol.c_str(), "file") == 0;
-    };
     for (int round = 0; round <= MaxImportDepth && !m_progress.Cancelled(); ++round) {
-        std::vector<Entry*> todo;
-        for (auto& [url, e] : m_entries)
-            if (e.fetch && !e.name.empty() && e.depth <= MaxImportDepth) {
-                e.fetch = false;
-                todo.push_back(&e);
-            }
+        std::vector<Entry*> todo = Due();
         if (todo.empty())
             break;
         TDownloads downloads;
@@ -339,8 +337,15 @@ void NoteResources::Fetch()
             });
             fetching.emplace_back(&item, e);
         };
-        for (Entry* e : todo) {
-            if (local(*e)) {
+        for (std::size_t next = 0; next < todo.size(); ++next) {
+            Entry* e = todo[next];
+            if (TakePrefetched(*e)) {
+                // What a style sheet taken so imports and names is due in this round as well.
+                for (Entry* due : Due())
+                    todo.push_back(due);
+                continue;
+            }
+            if (IsFileAddress(e->url)) {
                 // Local pages may bring their files from the disk; nothing else may read local files.
                 const std::string source = PercentDecoded(ReportUtils::ParseURL(e->url).Path);
                 if (m_request.pageIsLocal && fs::is_regular_file(source, ec)) {
@@ -378,11 +383,8 @@ void NoteResources::Fetch()
                     if (it == fetching.end() || it->second->kind != Kind::Stylesheet || it->second->scanned)
                         return;
                     Scan(*it->second, std::move(item.Data));
-                    for (auto& [url, e] : m_entries)
-                        if (e.fetch && !e.name.empty() && e.depth <= MaxImportDepth && !local(e)) {
-                            e.fetch = false;
-                            add(&e);
-                        }
+                    for (Entry* due : Due(true))
+                        add(due);
                 },
                 nullptr);
             downloads.RunUntilFinished([this] { return m_progress.Cancelled(); });
@@ -410,6 +412,38 @@ void NoteResources::Fetch()
             if (e.kind == Kind::Stylesheet && e.stored && !e.scanned)
                 Scan(e, std::move(e.css));
     }
+}
+
+std::vector<NoteResources::Entry*> NoteResources::Due(bool remoteOnly)
+{
+    std::vector<Entry*> due;
+    for (auto& [url, e] : m_entries)
+        if (e.fetch && !e.name.empty() && e.depth <= MaxImportDepth && !(remoteOnly && IsFileAddress(e.url))) {
+            e.fetch = false;
+            due.push_back(&e);
+        }
+    return due;
+}
+
+bool NoteResources::TakePrefetched(Entry& e)
+{
+    if (!m_request.prefetch)
+        return false;
+    std::optional<std::string> body = m_request.prefetch->Take(e.url);
+    if (!body)
+        return false;
+    if (e.kind == Kind::Stylesheet) {
+        Scan(e, std::move(*body));
+        return true;
+    }
+    MakeCompanion();
+    std::string error;
+    // Put in place as a fetched picture is: without waiting for the disk.
+    if (!AtomicFile::Write(e.file.string(), *body, &error, AtomicFile::Flush::No))
+        return false; // fetched again the usual way, which reports what goes wrong
+    e.stored = true;
+    TakeSameFile(e, nullptr);
+    return true;
 }
 
 std::string NoteResources::Reference(const std::string& url, bool inCompanion) const
@@ -569,11 +603,13 @@ void NoteResources::VisitTag(Tag& tag, Mode mode, bool head)
                 tag.Set(attribute, std::move(*value));
     };
     const auto picture = [&](const std::string& v) { return Picture(v, mode); };
-    const auto absolute = [&](const std::string& v) { return Absolute(v); };
+    // Addresses that are only made absolute matter to the rewrite alone, not to what is fetched.
+    const auto absolute = [&](const std::string& v) { return mode == Mode::Apply ? Absolute(v) : std::nullopt; };
     const std::string& name = tag.name;
 
     if (name == "a" || name == "area") {
-        change("href", [&](const std::string& v) { return Link(v); });
+        if (mode == Mode::Apply)
+            change("href", [&](const std::string& v) { return Link(v); });
     } else if (name == "img") {
         // Lazy pictures keep their address in data attributes until a script shows them.
         std::string src;
@@ -641,14 +677,31 @@ void NoteResources::VisitTag(Tag& tag, Mode mode, bool head)
     });
 }
 
+std::string NoteResources::Walk(std::string_view html, Mode mode, bool head)
+{
+    return HtmlTagRewriter::Rewrite(
+        html, [&](Tag& tag) { VisitTag(tag, mode, head); },
+        [&](std::string& css) { css = VisitCss(css, m_base, mode, false); });
+}
+
+std::vector<std::string> NoteResources::FirstFetched(const NoteSaveRequest& request, std::string_view html)
+{
+    NoteSaveProgress quiet;
+    NoteResources resources(request, {}, {}, quiet, 1);
+    resources.Walk(html, Mode::Collect, false);
+    std::vector<std::string> urls(resources.m_collected.rbegin(), resources.m_collected.rend());
+    for (const auto& [url, e] : resources.m_entries)
+        if (e.kind == Kind::Stylesheet)
+            urls.push_back(url);
+    return urls;
+}
+
 void NoteResources::Run(std::string& content, std::string& styles, const std::string& ownStyles,
                         const std::string& ownBase)
 {
     std::string own = ownStyles;
     const auto walk = [&](std::string& html, Mode mode, bool head) {
-        std::string out = HtmlTagRewriter::Rewrite(
-            html, [&](Tag& tag) { VisitTag(tag, mode, head); },
-            [&](std::string& css) { css = VisitCss(css, m_base, mode, false); });
+        std::string out = Walk(html, mode, head);
         if (mode == Mode::Apply)
             html = std::move(out);
     };

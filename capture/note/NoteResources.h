@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace HtmlTagRewriter {
@@ -31,6 +32,11 @@ public:
              const std::string& ownBase = {});
     bool Errors() const { return m_errors; }
 
+    // The addresses a save of html with request's settings fetches first, found by the save's own
+    // first pass: the pictures its tags and style elements name, and its style sheets (not yet what
+    // these import). The page's own markup may be given, before it is parsed.
+    static std::vector<std::string> FirstFetched(const NoteSaveRequest& request, std::string_view html);
+
     // The srcset candidate a page at most maxWidth pixels wide shows: the widest up to that width
     // (or the highest density up to 2x), else the smallest. Empty when the list holds none.
     static std::string BestCandidate(const std::string& srcset, int maxWidth);
@@ -53,6 +59,7 @@ private:
     };
     enum class Mode { Collect, Apply };
 
+    std::string Walk(std::string_view html, Mode mode, bool head);
     void VisitTag(HtmlTagRewriter::Tag& tag, Mode mode, bool head);
     std::string VisitCss(const std::string& css, const std::string& base, Mode mode, bool inCompanion);
     // The value an attribute holding a picture's address gets (collecting: the address is noted).
@@ -73,6 +80,10 @@ private:
 
     Entry* Register(const std::string& url, Kind kind);
     void Fetch();
+    // The entries to be fetched now (those of file: addresses left out when remoteOnly), marked taken.
+    std::vector<Entry*> Due(bool remoteOnly = false);
+    // Stores the entry from the answer the request's prefetch has for it; false when there is none.
+    bool TakePrefetched(Entry& entry);
     // Takes a style sheet's text and notes what it imports and names, one level deeper.
     void Scan(Entry& sheet, std::string css);
     void MakeCompanion();

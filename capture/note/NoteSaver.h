@@ -14,6 +14,8 @@ typedef struct _GtkWindow GtkWindow;
 // The info block is put in front of it afterwards by the caller.
 
 // The wait window's side of a save; the default does nothing and is never cancelled.
+class ResourcePrefetch;
+
 class NoteSaveProgress {
 public:
     virtual ~NoteSaveProgress() = default;
@@ -65,6 +67,8 @@ struct NoteSaveRequest {
     std::optional<Info> info;
     // The content was written without scripts by the parser (the resource rewrite adds none).
     bool scriptFree = false;
+    // Answers fetched for the page while it was being parsed (see ResourcePrefetch); may be null.
+    ResourcePrefetch* prefetch = nullptr;
 };
 
 struct NoteSaveResult {

@@ -153,6 +153,7 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     request.pageStyles = m_pageStyles;
     request.keepStyles = m_keepStyles;
     request.scriptFree = m_scriptFree;
+    request.prefetch = m_prefetch;
     if (m_writeInfo)
         request.info = NoteSaveRequest::Info{m_request.RefTitle, m_request.BaseURL, comments};
     if (!m_request.NewNote && titleUnchanged) {
@@ -181,7 +182,8 @@ NoteSaveResult NoteSession::SaveWith(const std::function<NoteSaveResult(TNoteSav
     return result;
 }
 
-bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::string& pageStyles, bool keepStyles)
+bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::string& pageStyles, bool keepStyles,
+                      ResourcePrefetch* prefetch)
 {
     request.Success = false;
     request.InfoWritten = false;
@@ -189,6 +191,7 @@ bool SaveNoteSilently(NoteRequest& request, std::string* error, const std::strin
         const FolderLock appending = LockPreviousNoteFolder(request);
         NoteSession session(request);
         session.SetPageStyles(pageStyles, keepStyles);
+        session.UsePrefetch(prefetch);
         // Every caller stores the results next: the block goes in with the note, not by a second write.
         session.WriteInfoBlock(true);
         session.UpdateNoteOptions();

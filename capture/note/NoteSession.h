@@ -53,6 +53,8 @@ public:
     void WriteInfoBlock(bool on) { m_writeInfo = on; }
     // The body handed to the next Save was written without scripts by the parser.
     void BodyScriptFree(bool on) { m_scriptFree = on; }
+    // Answers fetched for the page already, taken by the next Save instead of fetching them again.
+    void UsePrefetch(ResourcePrefetch* prefetch) { m_prefetch = prefetch; }
     // The page's style elements, kept with the note when keep is set. An existing note starts with
     // the style sheets of its own head.
     void SetPageStyles(std::string styles, bool keep)
@@ -95,12 +97,14 @@ private:
     bool m_keepStyles = false;
     bool m_writeInfo = false;
     bool m_scriptFree = false;
+    ResourcePrefetch* m_prefetch = nullptr;
 };
 
 // The silent save of a capture: no window, the page composed and read offline, saved at once.
 // Success and the results land in the request as after the dialog; *error says why it failed. An append
 // holds the lock of the previous note's folder (FolderLock) from reading that note to writing it.
-// pageStyles: the page's style elements, kept with the note when keepStyles is set. The request's HTML
+// pageStyles: the page's style elements, kept with the note when keepStyles is set; prefetch: answers
+// fetched for the page while it was parsed, taken instead of fetching them again (may be null). The request's HTML
 // is handed over to the note (empty afterwards), so that a large capture is not held twice.
 bool SaveNoteSilently(NoteRequest& request, std::string* error = nullptr, const std::string& pageStyles = {},
-                      bool keepStyles = false);
+                      bool keepStyles = false, ResourcePrefetch* prefetch = nullptr);

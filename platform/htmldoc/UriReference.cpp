@@ -153,6 +153,14 @@ bool HasScheme(std::string_view text)
     return SchemeLength(text) > 0;
 }
 
+bool IsWebAddress(std::string_view text)
+{
+    for (const std::string_view scheme : {"http://", "https://", "ftp://"})
+        if (text.substr(0, scheme.size()) == scheme)
+            return true;
+    return false;
+}
+
 std::string Resolve(std::string_view baseText, std::string_view referenceText)
 {
     std::string referenceClean = Clean(referenceText);

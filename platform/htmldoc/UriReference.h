@@ -20,6 +20,9 @@ std::string RemoveDotSegments(std::string_view path);
 // True when text starts with a scheme ("http:", "file:", "mailto:").
 bool HasScheme(std::string_view text);
 
+// True for an address the download engine fetches from the network: http, https or ftp.
+bool IsWebAddress(std::string_view text);
+
 // file:///abs/path with every byte a URI path cannot hold percent-encoded ("%20" for a blank, "%23"
 // for "#"). A relative path is made absolute first.
 std::string FileUrlFromPath(const std::filesystem::path& path);

@@ -138,6 +138,20 @@ protected:
         Put("two/dot.png", "two dot");
     }
 
+    // How often each address was asked of the server.
+    static std::map<std::string, int> Requests(const LoopbackServer& server)
+    {
+        const auto log = RunCommand("python3 -c 'import sys, urllib.request; "
+                                    "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
+                                    ShellQuoted(server.Url("/__log")));
+        std::map<std::string, int> requests;
+        std::size_t start = 0;
+        for (std::size_t end = log.output.find('\n'); end != std::string::npos;
+             start = end + 1, end = log.output.find('\n', start))
+            ++requests[log.output.substr(start, end - start)];
+        return requests;
+    }
+
     static std::set<std::string> Files(const fs::path& folder)
     {
         std::set<std::string> names;
@@ -408,16 +422,51 @@ TEST_F(CaptureFidelity, RealPagesKeepTheirPicturesStylesAndTextAndAreFetchedOnce
             }
         }
     }
-    const auto log = RunCommand("python3 -c 'import sys, urllib.request; "
-                                "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
-                                ShellQuoted(server.Url("/__log")));
-    for (const auto& c : cases) {
-        std::size_t count = 0;
-        for (std::size_t p = log.output.find(std::string(c.path) + "\n"); p != std::string::npos;
-             p = log.output.find(std::string(c.path) + "\n", p + 1))
-            ++count;
-        EXPECT_EQ(count, 1u) << c.path << " was fetched more than once:\n" << log.output;
+    // The page and each of its files once: what is fetched while the page is parsed is not fetched again.
+    const std::map<std::string, int> requests = Requests(server);
+    for (const auto& c : cases)
+        EXPECT_EQ(requests.count(c.path), 1u) << c.path;
+    for (const auto& [path, count] : requests)
+        EXPECT_EQ(count, 1) << path << " was fetched more than once";
+}
+
+// What cannot be had while the page is parsed (the server is busy the first time) is fetched by the
+// save itself, and the note is as complete as ever.
+TEST_F(CaptureFidelity, AFileTheFirstFetchMissesIsFetchedAgainBeforeTheSave)
+{
+    Put("busy/page.html", "<html><head><title>Busy</title><link rel=stylesheet href=\"s.css?fail-first\">"
+                          "<link rel=stylesheet href=\"t.css\"></head><body><img src=\"a.png?fail-first\">"
+                          "<img src=\"b.png\"></body></html>");
+    Put("busy/s.css", "@import url(u.css); p { background: url(c.png) }");
+    Put("busy/t.css", "@import url(v.css); h1 { color: red }");
+    Put("busy/u.css", "b { color: blue }");
+    Put("busy/v.css", "i { color: green }");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Put(std::string("busy/") + name, name);
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/busy/page.html"));
+    const fs::path companion = note.parent_path() / "Busy.files";
+    const auto files = Contents(companion);
+    EXPECT_EQ(files,
+              (std::map<std::string, std::string>{{"a.png", "a.png"},
+                                                  {"b.png", "b.png"},
+                                                  {"c.png", "c.png"},
+                                                  {"s.css", "@import url(\"u.css\"); p { background: url(\"c.png\") }"},
+                                                  {"t.css", "@import url(\"v.css\"); h1 { color: red }"},
+                                                  {"u.css", "b { color: blue }"},
+                                                  {"v.css", "i { color: green }"}}));
+    const std::string html = TestEnvironment::ReadFile(note);
+    for (const auto& [attribute, value] : References(html)) {
+        if (attribute == "img src" || attribute == "link href") {
+            EXPECT_TRUE(fs::is_regular_file(LocalFile(note, value))) << value;
+        }
     }
+    // Twice what failed once (three times would be a fetch too many), once everything else.
+    const std::map<std::string, int> requests = Requests(server);
+    for (const auto& [path, count] : requests)
+        EXPECT_EQ(count, path.find("fail-first") != std::string::npos ? 2 : 1) << path;
+    EXPECT_EQ(requests.size(), 8u);
 }
 
 // A capture appended to the previous note keeps the earlier captures' look: the note's own style
