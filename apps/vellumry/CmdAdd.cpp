@@ -9,7 +9,6 @@
 #include "platform/ui/Ui.h"
 #endif
 #include "capture/note/NoteCapture.h"
-#include "capture/note/NoteResources.h"
 #include "capture/note/NoteSession.h"
 #include "capture/note/ResourcePrefetch.h"
 #include "core/NoteStore.h"
@@ -21,6 +20,7 @@
 #include "platform/htmldoc/OfflineDocument.h"
 #include "platform/htmldoc/UriReference.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <glib.h>
@@ -29,6 +29,8 @@
 #include <malloc.h>
 #include <memory>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -174,6 +176,50 @@ std::string TextAsHtml(const std::string& text)
             html += c;
     }
     return html;
+}
+
+// What a capture takes from its page.
+struct ParsedPage {
+    std::string body; // without scripts
+    std::string title;
+    std::string charset;
+    std::string styles; // the head's style elements
+};
+
+std::optional<ParsedPage> Parse(std::string bytes, const std::string& address, const std::string& charset, bool styles)
+{
+    const auto document = OfflineDocument::FromString(std::move(bytes), address, charset);
+    if (!document)
+        return std::nullopt;
+    return ParsedPage{document->BodyInnerHtmlWithoutScripts(), document->Title(), document->Charset(),
+                      styles ? document->HeadStyles() : std::string()};
+}
+
+// Parse on a thread of its own, while this thread iterates its main context (downloads under way hand
+// their events to it).
+std::optional<ParsedPage> ParseBeside(std::string bytes, const std::string& address, const std::string& charset,
+                                      bool styles)
+{
+    std::optional<ParsedPage> parsed;
+    std::atomic<bool> done = false;
+    std::thread parser;
+    try {
+        parser = std::thread([&] {
+            try {
+                parsed = Parse(std::move(bytes), address, charset, styles);
+            } catch (...) {
+                parsed.reset(); // out of memory: the page cannot be read
+            }
+            done = true;
+            g_main_context_wakeup(nullptr);
+        });
+    } catch (const std::system_error&) {
+        return Parse(std::move(bytes), address, charset, styles); // no thread: parsed here
+    }
+    while (!done)
+        g_main_context_iteration(nullptr, TRUE);
+    parser.join();
+    return parsed;
 }
 
 // Saves through the silent path, stores what a capture stores and prints the note's path.
@@ -383,18 +429,21 @@ int Add(const std::vector<std::string>& args)
             request.baseUrl = Utf::ToValidUtf8(address);
             request.saveImages = true;
             request.keepStyles = options.KeepPageStyles;
-            prefetch = std::make_unique<ResourcePrefetch>(NoteResources::FirstFetched(request, page->bytes));
+            prefetch = std::make_unique<ResourcePrefetch>(request, page->bytes);
         }
-        // The page's bytes become the parsed text: a large page is not held twice.
-        auto document = OfflineDocument::FromString(std::move(page->bytes), address, charset.value_or(page->charset));
-        if (!document)
+        // The page's bytes become the parsed text: a large page is not held twice. With files on their
+        // way, it is parsed beside this thread, which follows their style sheets meanwhile.
+        const std::string declared = charset.value_or(page->charset);
+        const bool keepStyles = options.KeepPageStyles;
+        auto parsed = prefetch ? ParseBeside(std::move(page->bytes), address, declared, keepStyles)
+                               : Parse(std::move(page->bytes), address, declared, keepStyles);
+        if (!parsed)
             return Command::Fail("add: cannot read the page " + address);
-        values.HTML = document->BodyInnerHtmlWithoutScripts();
+        values.HTML = std::move(parsed->body);
         values.HTMLParsed = true;
-        values.RefTitle = document->Title();
-        values.CharSet = Utf::ToValidUtf8(charset.value_or(document->Charset()));
-        if (options.KeepPageStyles)
-            styles = document->HeadStyles();
+        values.RefTitle = std::move(parsed->title);
+        values.CharSet = Utf::ToValidUtf8(charset.value_or(parsed->charset));
+        styles = std::move(parsed->styles);
     }
     page.reset();
     values.BaseURL = Utf::ToValidUtf8(address);

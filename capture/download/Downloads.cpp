@@ -193,6 +193,11 @@ std::string HostKey(const std::string& url)
 }
 } // namespace
 
+std::string TDownloads::TooMuchData(std::int64_t limit)
+{
+    return "Too much data: more than " + std::to_string(limit) + " bytes";
+}
+
 int TDownloads::WorkersUseful() const
 {
     std::lock_guard lock(m_listLock);

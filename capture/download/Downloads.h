@@ -65,6 +65,9 @@ public:
     // run, where the run cannot end yet, nothing is cleared).
     void Clear();
 
+    // The ErrorText of an item whose answer was larger than limit (MaxDataSize).
+    static std::string TooMuchData(std::int64_t limit);
+
     // Workers the items' servers take at once: one per item, at most ConnectionsPerHost for one server.
     // More would only be started to wait for a place and end.
     int WorkersUseful() const;

@@ -69,11 +69,6 @@ namespace {
 // Progress events during a transfer come at most this often.
 constexpr auto EventInterval = std::chrono::milliseconds(500);
 
-std::string TooMuchData(std::int64_t limit)
-{
-    return "Too much data: more than " + std::to_string(limit) + " bytes";
-}
-
 } // namespace
 
 TItemAnswer::TItemAnswer(TDownloadItem& item, TDownloads& owner)
@@ -134,7 +129,7 @@ bool TItemAnswer::Take(const Head& head)
     if (m_item.SizeOnly) {
         m_item.Size = std::max<std::int64_t>(0, m_length);
     } else if (m_length > m_owner.MaxDataSize) {
-        Fail(InternetErrors::GeneralFailure, TooMuchData(m_owner.MaxDataSize));
+        Fail(InternetErrors::GeneralFailure, TDownloads::TooMuchData(m_owner.MaxDataSize));
         return false;
     } else if (!m_item.SaveToFile && m_length > 0) {
         // Room for the announced body at once (held to the cap above), not a copy per block.
@@ -149,7 +144,7 @@ bool TItemAnswer::Body(std::string_view data)
         return false;
     const auto bytes = static_cast<std::int64_t>(data.size());
     if (m_item.Size + bytes > m_owner.MaxDataSize) {
-        Fail(InternetErrors::GeneralFailure, TooMuchData(m_owner.MaxDataSize));
+        Fail(InternetErrors::GeneralFailure, TDownloads::TooMuchData(m_owner.MaxDataSize));
         return false;
     }
     if (m_item.SaveToFile) {

@@ -29,8 +29,7 @@ namespace {
 
 // The widest page a saved picture is chosen for: twice a common page width, as on a dense screen.
 constexpr int PageWidth = 1280;
-// Rounds of style sheets importing style sheets, and addresses stored per page, at most.
-constexpr int MaxImportDepth = 8;
+// Addresses stored per page at most.
 constexpr std::size_t MaxEntries = 5000;
 
 bool IsBlank(const std::string& text)
@@ -280,6 +279,8 @@ NoteResources::Entry* NoteResources::Register(const std::string& url, Kind kind)
     entry.kind = kind;
     entry.url = url;
     entry.depth = m_scanDepth;
+    if (m_addressesOnly)
+        return &m_entries.emplace(url, std::move(entry)).first->second;
     try {
         auto [stem, ext] = LocalNameParts(url);
         if (kind == Kind::Stylesheet)
@@ -400,10 +401,7 @@ void NoteResources::Fetch()
                 e->stored = true;
                 TakeSameFile(*e, nullptr);
             } else {
-                // An empty file must not be taken for the picture next time.
-                fs::remove(e->file, ec);
-                DebugM::LogMessage("TfrmAddNote.DoSave: link to image is empty!");
-                e->name.clear();
+                Unfetched(*e);
             }
         }
         m_progress.Step();
@@ -427,23 +425,36 @@ std::vector<NoteResources::Entry*> NoteResources::Due(bool remoteOnly)
 
 bool NoteResources::TakePrefetched(Entry& e)
 {
-    if (!m_request.prefetch)
+    TDownloadItem* item = m_request.prefetch ? m_request.prefetch->Take(e.url) : nullptr;
+    if (!item)
         return false;
-    std::optional<std::string> body = m_request.prefetch->Take(e.url);
-    if (!body)
-        return false;
-    if (e.kind == Kind::Stylesheet) {
-        Scan(e, std::move(*body));
+    const bool done = item->State == TDownloadItem::StateDone;
+    if (e.kind == Kind::Stylesheet && done) {
+        Scan(e, std::move(item->Data));
         return true;
     }
-    MakeCompanion();
-    std::string error;
-    // Put in place as a fetched picture is: without waiting for the disk.
-    if (!AtomicFile::Write(e.file.string(), *body, &error, AtomicFile::Flush::No))
-        return false; // fetched again the usual way, which reports what goes wrong
-    e.stored = true;
-    TakeSameFile(e, nullptr);
+    if (e.kind == Kind::Picture && done && !item->Data.empty()) {
+        MakeCompanion();
+        std::string error;
+        // Put in place as a fetched picture is: without waiting for the disk.
+        if (AtomicFile::Write(e.file.string(), item->Data, &error, AtomicFile::Flush::No)) {
+            e.stored = true;
+            TakeSameFile(e, nullptr);
+            return true;
+        }
+        DebugM::LogMessage("TfrmAddNote.DoSave: " + error);
+    }
+    Unfetched(e);
     return true;
+}
+
+void NoteResources::Unfetched(Entry& e)
+{
+    // An empty file must not be taken for the picture next time.
+    std::error_code ec;
+    fs::remove(e.file, ec);
+    DebugM::LogMessage("TfrmAddNote.DoSave: link to image is empty!");
+    e.name.clear();
 }
 
 std::string NoteResources::Reference(const std::string& url, bool inCompanion) const
@@ -684,16 +695,33 @@ std::string NoteResources::Walk(std::string_view html, Mode mode, bool head)
         [&](std::string& css) { css = VisitCss(css, m_base, mode, false); });
 }
 
-std::vector<std::string> NoteResources::FirstFetched(const NoteSaveRequest& request, std::string_view html)
+std::vector<NoteResources::Named> NoteResources::Addresses() const
+{
+    std::vector<Named> named;
+    for (auto it = m_collected.rbegin(); it != m_collected.rend(); ++it)
+        named.push_back({*it, false});
+    for (const auto& [url, e] : m_entries)
+        named.push_back({url, e.kind == Kind::Stylesheet});
+    return named;
+}
+
+std::vector<NoteResources::Named> NoteResources::FirstFetched(const NoteSaveRequest& request, std::string_view html)
 {
     NoteSaveProgress quiet;
     NoteResources resources(request, {}, {}, quiet, 1);
+    resources.m_addressesOnly = true;
     resources.Walk(html, Mode::Collect, false);
-    std::vector<std::string> urls(resources.m_collected.rbegin(), resources.m_collected.rend());
-    for (const auto& [url, e] : resources.m_entries)
-        if (e.kind == Kind::Stylesheet)
-            urls.push_back(url);
-    return urls;
+    return resources.Addresses();
+}
+
+std::vector<NoteResources::Named> NoteResources::NamedBySheet(const NoteSaveRequest& request, const std::string& css,
+                                                              const std::string& sheetUrl)
+{
+    NoteSaveProgress quiet;
+    NoteResources resources(request, {}, {}, quiet, 1);
+    resources.m_addressesOnly = true;
+    resources.VisitCss(css, sheetUrl, Mode::Collect, true);
+    return resources.Addresses();
 }
 
 void NoteResources::Run(std::string& content, std::string& styles, const std::string& ownStyles,

@@ -32,10 +32,22 @@ public:
              const std::string& ownBase = {});
     bool Errors() const { return m_errors; }
 
-    // The addresses a save of html with request's settings fetches first, found by the save's own
-    // first pass: the pictures its tags and style elements name, and its style sheets (not yet what
-    // these import). The page's own markup may be given, before it is parsed.
-    static std::vector<std::string> FirstFetched(const NoteSaveRequest& request, std::string_view html);
+    // Levels of style sheets importing style sheets below the page, at most.
+    static constexpr int MaxImportDepth = 8;
+
+    // An address a save fetches, and whether it is a style sheet's.
+    struct Named {
+        std::string url;
+        bool sheet = false;
+    };
+    // What a save of html with request's settings fetches first, found by the save's own first pass:
+    // the pictures its tags and style elements name, and its style sheets (not yet what these import).
+    // The page's own markup may be given, before it is parsed.
+    static std::vector<Named> FirstFetched(const NoteSaveRequest& request, std::string_view html);
+    // What the save fetches next for the style sheet css fetched from sheetUrl: the sheets it imports and
+    // the files it names.
+    static std::vector<Named> NamedBySheet(const NoteSaveRequest& request, const std::string& css,
+                                           const std::string& sheetUrl);
 
     // The srcset candidate a page at most maxWidth pixels wide shows: the widest up to that width
     // (or the highest density up to 2x), else the smallest. Empty when the list holds none.
@@ -60,6 +72,8 @@ private:
     enum class Mode { Collect, Apply };
 
     std::string Walk(std::string_view html, Mode mode, bool head);
+    // The addresses collected: the pictures of the walk, then the registered entries.
+    std::vector<Named> Addresses() const;
     void VisitTag(HtmlTagRewriter::Tag& tag, Mode mode, bool head);
     std::string VisitCss(const std::string& css, const std::string& base, Mode mode, bool inCompanion);
     // The value an attribute holding a picture's address gets (collecting: the address is noted).
@@ -82,8 +96,11 @@ private:
     void Fetch();
     // The entries to be fetched now (those of file: addresses left out when remoteOnly), marked taken.
     std::vector<Entry*> Due(bool remoteOnly = false);
-    // Stores the entry from the answer the request's prefetch has for it; false when there is none.
+    // Stores the entry from the answer the request's prefetch has for it, or gives it up as a failed
+    // fetch; false when the prefetch has no answer for it.
     bool TakePrefetched(Entry& entry);
+    // A fetch that failed: the entry keeps its address.
+    void Unfetched(Entry& entry);
     // Takes a style sheet's text and notes what it imports and names, one level deeper.
     void Scan(Entry& sheet, std::string css);
     void MakeCompanion();
@@ -100,6 +117,7 @@ private:
     int m_scanDepth = 0; // of the entries that registering notes now
     bool m_errors = false;
     bool m_ownPart = false;               // walking the note's own style elements
+    bool m_addressesOnly = false;         // only collecting addresses: no names, no files
     std::vector<std::string> m_collected; // pictures of the body, in document order
     std::map<std::string, Entry> m_entries;
     std::map<std::string, std::string> m_reserved; // name -> address

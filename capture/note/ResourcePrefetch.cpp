@@ -6,36 +6,57 @@
 
 #include <algorithm>
 
-ResourcePrefetch::ResourcePrefetch(const std::vector<std::string>& urls)
+ResourcePrefetch::ResourcePrefetch(const NoteSaveRequest& request, std::string_view html) : m_request(request)
 {
-    for (const std::string& url : urls)
-        if (UriReference::IsWebAddress(url) && !m_items.count(url))
-            m_items[url] = &m_downloads.Add([&url](TDownloadItem& item) { item.URL = url; });
-    if (m_items.empty()) {
+    m_request.prefetch = nullptr;
+    Add(NoteResources::FirstFetched(m_request, html), 0);
+    if (m_fetches.empty()) {
         m_finished = true;
         return;
     }
     m_downloads.MaxDataSize = MaxAnswerSize;
     m_downloads.WorkerCount = std::max(1, m_downloads.WorkersUseful());
+    // A sheet that has arrived is read at once: what it imports and names joins the run.
+    m_downloads.SetItemEvent(
+        [this](void*, TDownloadItem& item) {
+            if (item.State != TDownloadItem::StateDone)
+                return;
+            const auto found = m_fetches.find(item.URL);
+            if (found == m_fetches.end() || !found->second.sheet ||
+                found->second.depth >= NoteResources::MaxImportDepth)
+                return;
+            Add(NoteResources::NamedBySheet(m_request, item.Data, item.URL), found->second.depth + 1);
+        },
+        nullptr);
     m_downloads.FinishedEvent = [this] { m_finished = true; };
     try {
         m_downloads.Start();
     } catch (const std::exception&) {
-        m_items.clear(); // no thread: the save fetches everything itself
+        m_fetches.clear(); // no thread: the save fetches everything itself
         m_finished = true;
     }
 }
 
-std::optional<std::string> ResourcePrefetch::Take(const std::string& url)
+void ResourcePrefetch::Add(const std::vector<NoteResources::Named>& named, int depth)
 {
-    const auto found = m_items.find(url);
-    if (found == m_items.end())
-        return std::nullopt;
+    for (const auto& [url, sheet] : named) {
+        if (!UriReference::IsWebAddress(url) || m_fetches.count(url))
+            continue;
+        TDownloadItem& item = m_downloads.Add([&url](TDownloadItem& item) { item.URL = url; });
+        m_fetches.emplace(url, Fetch{&item, sheet, depth});
+    }
+}
+
+TDownloadItem* ResourcePrefetch::Take(const std::string& url)
+{
+    const auto found = m_fetches.find(url);
+    if (found == m_fetches.end())
+        return nullptr;
     while (!m_finished)
         g_main_context_iteration(nullptr, TRUE);
-    TDownloadItem* item = found->second;
-    m_items.erase(found);
-    if (item->State != TDownloadItem::StateDone || item->Data.empty())
-        return std::nullopt;
-    return std::move(item->Data);
+    TDownloadItem* item = found->second.item;
+    m_fetches.erase(found);
+    if (item->State == TDownloadItem::StateFailed && item->ErrorText == TDownloads::TooMuchData(MaxAnswerSize))
+        return nullptr;
+    return item;
 }

@@ -8,7 +8,6 @@ Serves the files under ROOT. Prints its port, then serves until killed.
   --backlog N  the listen queue (default 5, Python's own)
   /__log       the paths requested so far, one a line
   /__stats     "connections N" and "most-open M": connections accepted, and most open at once
-  ?fail-first  (in a file's address) the first request for that address is answered 503
 """
 import mimetypes
 import os
@@ -69,10 +68,7 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 return self.send_body(f"connections {connections}\nmost-open {most_open}\n".encode())
         with lock:
-            first = self.path not in requested
             requested.append(self.path)
-        if first and "fail-first" in urlsplit(self.path).query.split("&"):
-            return self.send_body(b"busy", status=503)
         file = os.path.realpath(os.path.join(ROOT, unquote(path).lstrip("/")))
         if os.path.isdir(file):
             file = os.path.join(file, "index.html")

@@ -430,43 +430,38 @@ TEST_F(CaptureFidelity, RealPagesKeepTheirPicturesStylesAndTextAndAreFetchedOnce
         EXPECT_EQ(count, 1) << path << " was fetched more than once";
 }
 
-// What cannot be had while the page is parsed (the server is busy the first time) is fetched by the
-// save itself, and the note is as complete as ever.
-TEST_F(CaptureFidelity, AFileTheFirstFetchMissesIsFetchedAgainBeforeTheSave)
+// Each file of a page is asked for once, a missing one too; only one too large to hold while the page
+// is parsed is fetched again by the save, which writes it as it comes.
+TEST_F(CaptureFidelity, AFileTooLargeToHoldIsFetchedAgainAndAMissingOneIsAskedOnce)
 {
-    Put("busy/page.html", "<html><head><title>Busy</title><link rel=stylesheet href=\"s.css?fail-first\">"
-                          "<link rel=stylesheet href=\"t.css\"></head><body><img src=\"a.png?fail-first\">"
-                          "<img src=\"b.png\"></body></html>");
-    Put("busy/s.css", "@import url(u.css); p { background: url(c.png) }");
-    Put("busy/t.css", "@import url(v.css); h1 { color: red }");
-    Put("busy/u.css", "b { color: blue }");
-    Put("busy/v.css", "i { color: green }");
-    for (const char* name : {"a.png", "b.png", "c.png"})
-        Put(std::string("busy/") + name, name);
+    Put("big/page.html", "<html><head><title>Big</title><link rel=stylesheet href=\"s.css\">"
+                         "<link rel=stylesheet href=\"missing.css\"></head><body><img src=\"big.png\">"
+                         "<img src=\"gone.png\"><img src=\"b.png\"></body></html>");
+    Put("big/s.css", "@import url(u.css); p { background: url(c.png) }");
+    Put("big/u.css", "b { color: blue }");
+    Put("big/b.png", "b");
+    Put("big/c.png", "c");
+    std::string big(9 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 4096);
+    Put("big/big.png", big);
     auto server = LoopbackServer::Site(site.string());
     ASSERT_TRUE(server.Available());
-    const fs::path note = Add(server.Url("/busy/page.html"));
-    const fs::path companion = note.parent_path() / "Busy.files";
-    const auto files = Contents(companion);
-    EXPECT_EQ(files,
-              (std::map<std::string, std::string>{{"a.png", "a.png"},
-                                                  {"b.png", "b.png"},
-                                                  {"c.png", "c.png"},
-                                                  {"s.css", "@import url(\"u.css\"); p { background: url(\"c.png\") }"},
-                                                  {"t.css", "@import url(\"v.css\"); h1 { color: red }"},
-                                                  {"u.css", "b { color: blue }"},
-                                                  {"v.css", "i { color: green }"}}));
+    const fs::path note = Add(server.Url("/big/page.html"));
+    const fs::path companion = note.parent_path() / "Big.files";
+    EXPECT_EQ(Files(companion), (std::set<std::string>{"big.png", "b.png", "c.png", "s.css", "u.css"}));
+    EXPECT_TRUE(TestEnvironment::ReadFile(companion / "big.png") == big);
     const std::string html = TestEnvironment::ReadFile(note);
-    for (const auto& [attribute, value] : References(html)) {
-        if (attribute == "img src" || attribute == "link href") {
-            EXPECT_TRUE(fs::is_regular_file(LocalFile(note, value))) << value;
-        }
-    }
-    // Twice what failed once (three times would be a fetch too many), once everything else.
+    EXPECT_NE(html.find("src=\"" + server.Url("/big/gone.png") + "\""), std::string::npos) << html;
     const std::map<std::string, int> requests = Requests(server);
-    for (const auto& [path, count] : requests)
-        EXPECT_EQ(count, path.find("fail-first") != std::string::npos ? 2 : 1) << path;
-    EXPECT_EQ(requests.size(), 8u);
+    EXPECT_EQ(requests, (std::map<std::string, int>{{"/big/page.html", 1},
+                                                    {"/big/s.css", 1},
+                                                    {"/big/missing.css", 1},
+                                                    {"/big/u.css", 1},
+                                                    {"/big/c.png", 1},
+                                                    {"/big/big.png", 2},
+                                                    {"/big/gone.png", 1},
+                                                    {"/big/b.png", 1}}));
 }
 
 // A capture appended to the previous note keeps the earlier captures' look: the note's own style
