@@ -137,6 +137,21 @@ int TConnectionPool::Capacity(const std::string& host) const
     return found == m_capacity.end() ? 0 : found->second;
 }
 
+void TConnectionPool::NoteAnswerWait(const std::string& host, Clock::duration wait)
+{
+    std::lock_guard lock(m_lock);
+    m_wait[host] = wait;
+}
+
+std::optional<TConnectionPool::Clock::duration> TConnectionPool::AnswerWait(const std::string& host) const
+{
+    std::lock_guard lock(m_lock);
+    const auto found = m_wait.find(host);
+    if (found == m_wait.end())
+        return std::nullopt;
+    return found->second;
+}
+
 void TConnectionPool::CloseAll()
 {
     std::multimap<std::string, Entry> closing;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,6 +76,10 @@ public:
     void NoteAnsweredAtOnce(const std::string& host, int count);
     // The most connections host was seen answering at once.
     int Capacity(const std::string& host) const;
+    // host answered a request wait after it went out.
+    void NoteAnswerWait(const std::string& host, std::chrono::steady_clock::duration wait);
+    // How long host took to answer last time; none when it has not answered in this process.
+    std::optional<std::chrono::steady_clock::duration> AnswerWait(const std::string& host) const;
     void CloseAll();
 
 private:
@@ -91,6 +96,7 @@ private:
     std::condition_variable_any m_parked;
     std::multimap<std::string, Entry> m_entries;
     std::map<std::string, int> m_capacity;
+    std::map<std::string, Clock::duration> m_wait;
     // Runs while connections are parked; joined before another is started.
     std::jthread m_expiry;
     bool m_expiring = false;

@@ -66,8 +66,19 @@ void TDProcessThread::RampUp(int wanted)
     TDownloads& owner = m_owner;
     std::int64_t bytes = owner.m_bytesReceived;
     int ended = owner.m_itemsEnded;
+    TDownloads::Distance distance;
+    int more = 0;
+    {
+        std::lock_guard lock(owner.m_listLock);
+        distance = owner.ServersDistance();
+        // Servers known to be far: their items wait for the way there and back, so all start at once.
+        if (distance == TDownloads::Distance::Far)
+            more = std::min(owner.ReadyItems(), wanted - owner.m_workersStarted);
+    }
+    if (more > 0 && StartWorkers(more) < more)
+        return;
     while (owner.m_workersStarted < wanted) {
-        int more = 0;
+        more = 0;
         {
             std::unique_lock lock(owner.m_listLock);
             if (owner.m_workerEnded.wait_for(lock, RampStep,
@@ -76,10 +87,12 @@ void TDProcessThread::RampUp(int wanted)
             const int ready = owner.ReadyItems();
             const std::int64_t bytesNow = owner.m_bytesReceived;
             const int endedNow = owner.m_itemsEnded;
-            if (bytesNow == bytes)
+            if (owner.m_requestsSent == 0)
+                more = 0; // no request is out yet: the wait is this process's own, not a server's
+            else if (bytesNow == bytes && distance != TDownloads::Distance::Near)
                 more = ready; // nothing arrived: the workers wait for their servers, so all start
             else if (ready > 2 * (endedNow - ended))
-                more = 1; // data flows, but the waiting items would outlast two more steps
+                more = 1; // the waiting items would outlast two more steps of the workers there are
             bytes = bytesNow;
             ended = endedNow;
             more = std::min(more, wanted - owner.m_workersStarted);
@@ -104,6 +117,7 @@ void TDProcessThread::Execute()
             owner.m_activeWorkers = 0;
             owner.m_workersStarted = 0;
             owner.m_itemsEnded = 0;
+            owner.m_requestsSent = 0;
         }
     }
     if (haveItems) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <glib.h>
+#include <set>
 
 TDownloads::TDownloads() = default;
 
@@ -349,6 +350,28 @@ bool TDownloads::WorkerEnded()
     m_stopping = true;
     m_workerEnded.notify_all();
     return true;
+}
+
+TDownloads::Distance TDownloads::ServersDistance()
+{
+    // An answer within this time comes from a server near enough that its items wait for its work,
+    // not for the way there and back: more connections at once would not bring them sooner.
+    constexpr auto NearWait = std::chrono::milliseconds(10);
+    TConnectionPool& pool = TConnectionPool::Instance();
+    Distance distance = Distance::Near;
+    std::set<std::string> seen;
+    for (const auto& item : m_items) {
+        if (item->m_hostKey.empty())
+            item->m_hostKey = HostKey(item->URL);
+        if (item->m_hostKey.empty() || !seen.insert(item->m_hostKey).second)
+            continue;
+        const auto wait = pool.AnswerWait(item->m_hostKey);
+        if (wait && *wait >= NearWait)
+            return Distance::Far;
+        if (!wait)
+            distance = Distance::Unknown;
+    }
+    return distance;
 }
 
 int TDownloads::ReadyItems()

@@ -126,6 +126,9 @@ private:
     bool WorkerEnded();
     // Under the list lock: the waiting items a new worker could take now (their hosts have places).
     int ReadyItems();
+    // How far the servers of the run's items are, by how long they took to answer before.
+    enum class Distance { Unknown, Near, Far };
+    Distance ServersDistance();
     void RemoveQueuedItems();
     void QueueRemoval(TDownloadItem& item);
     void AddReceived(std::size_t bytes);
@@ -149,6 +152,7 @@ private:
     int m_activeWorkers = 0;
     std::condition_variable m_workerEnded; // the last worker ended, or the run stops
     std::atomic<int> m_itemsEnded{0};
+    std::atomic<int> m_requestsSent{0}; // items whose request went out (or that ended before it could)
 
     std::mutex m_eventLock; // the callback and its datum
     TItemEvent m_itemEvent;

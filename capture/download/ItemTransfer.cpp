@@ -163,6 +163,7 @@ void TItemTransfer::Started()
         return;
     const auto started = std::move(m_started);
     m_started = nullptr;
+    m_sentAt = std::chrono::steady_clock::now();
     started();
     // The event may have kept the worker waiting: that was not the server's silence.
     Touch();
@@ -173,8 +174,11 @@ void TItemTransfer::Answered()
     if (m_answered)
         return;
     m_answered = true;
-    if (m_connection)
-        m_owner.ConnectionServed(*m_connection);
+    if (!m_connection)
+        return;
+    m_owner.ConnectionServed(*m_connection);
+    if (m_sentAt != std::chrono::steady_clock::time_point{} && !m_connection->host.empty())
+        TConnectionPool::Instance().NoteAnswerWait(m_connection->host, std::chrono::steady_clock::now() - m_sentAt);
 }
 
 void TItemTransfer::SocketOpened(int socket)

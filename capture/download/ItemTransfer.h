@@ -65,6 +65,7 @@ private:
     TConnection* m_connection = nullptr;
     TItemAnswer m_answer;
     std::function<void()> m_started;
+    std::chrono::steady_clock::time_point m_sentAt{}; // when the request went out
     std::string m_url;
     std::string m_referrer;
     std::optional<THttpUrl> m_native; // the address, when the native transport takes it

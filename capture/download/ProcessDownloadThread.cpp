@@ -42,6 +42,7 @@ void TProcessDownloadThread::ProcessItem(TDownloadItem& item)
     bool started = false;
     const auto start = [&] {
         started = true;
+        ++m_owner.m_requestsSent;
         m_owner.RaiseItemEvent(item, false);
     };
     std::optional<std::string> failure;
