@@ -429,7 +429,11 @@ int Add(const std::vector<std::string>& args)
             request.baseUrl = Utf::ToValidUtf8(address);
             request.saveImages = true;
             request.keepStyles = options.KeepPageStyles;
-            prefetch = std::make_unique<ResourcePrefetch>(request, page->bytes);
+            // The addresses as the save reads them: in UTF-8, whatever the page's charset.
+            const std::string decoded = Utf::IsValidUtf8(page->bytes)
+                                            ? std::string()
+                                            : HtmlCharset::Decode(page->bytes, charset.value_or(page->charset));
+            prefetch = std::make_unique<ResourcePrefetch>(request, decoded.empty() ? page->bytes : decoded);
         }
         // The page's bytes become the parsed text: a large page is not held twice. With files on their
         // way, it is parsed beside this thread, which follows their style sheets meanwhile.

@@ -464,6 +464,21 @@ TEST_F(CaptureFidelity, AFileTooLargeToHoldIsFetchedAgainAndAMissingOneIsAskedOn
                                                     {"/big/b.png", 1}}));
 }
 
+// A page in another charset than UTF-8 names its files as the save reads them, in UTF-8: the file
+// with a non-ASCII name is asked for once, under that name.
+TEST_F(CaptureFidelity, APageInLatin1AsksForItsPicturesOnce)
+{
+    Put("latin/page.html", "<html><head><meta charset=\"iso-8859-1\"><title>Caf\xE9</title></head>"
+                           "<body><img src=\"caf\xE9.png\"></body></html>");
+    Put("latin/caf\xC3\xA9.png", "picture");
+    auto server = LoopbackServer::Site(site.string());
+    ASSERT_TRUE(server.Available());
+    const fs::path note = Add(server.Url("/latin/page.html"));
+    EXPECT_EQ(Contents(note.parent_path() / "Caf\xC3\xA9.files"),
+              (std::map<std::string, std::string>{{"caf\xC3\xA9.png", "picture"}}));
+    EXPECT_EQ(Requests(server), (std::map<std::string, int>{{"/latin/page.html", 1}, {"/latin/caf%C3%A9.png", 1}}));
+}
+
 // A capture appended to the previous note keeps the earlier captures' look: the note's own style
 // elements stay first in its head, and the page's are stored beside them without touching theirs.
 TEST_F(CaptureFidelity, AnAppendedCaptureKeepsTheStylesOfTheNoteItIsAddedTo)
