@@ -29,8 +29,6 @@ namespace {
 
 // The widest page a saved picture is chosen for: twice a common page width, as on a dense screen.
 constexpr int PageWidth = 1280;
-// Addresses stored per page at most.
-constexpr std::size_t MaxEntries = 5000;
 
 bool IsBlank(const std::string& text)
 {
@@ -698,8 +696,6 @@ std::string NoteResources::Walk(std::string_view html, Mode mode, bool head)
 std::vector<NoteResources::Named> NoteResources::Addresses() const
 {
     std::vector<Named> named;
-    for (auto it = m_collected.rbegin(); it != m_collected.rend(); ++it)
-        named.push_back({*it, false});
     for (const auto& [url, e] : m_entries)
         named.push_back({url, e.kind == Kind::Stylesheet});
     return named;
@@ -711,6 +707,9 @@ std::vector<NoteResources::Named> NoteResources::FirstFetched(const NoteSaveRequ
     NoteResources resources(request, {}, {}, quiet, 1);
     resources.m_addressesOnly = true;
     resources.Walk(html, Mode::Collect, false);
+    // As the save registers them, within its limit.
+    for (auto it = resources.m_collected.rbegin(); it != resources.m_collected.rend(); ++it)
+        resources.Register(*it, Kind::Picture);
     return resources.Addresses();
 }
 

@@ -32,8 +32,10 @@ public:
              const std::string& ownBase = {});
     bool Errors() const { return m_errors; }
 
-    // Levels of style sheets importing style sheets below the page, at most.
+    // Levels of style sheets importing style sheets below the page, and addresses stored per page, at
+    // most.
     static constexpr int MaxImportDepth = 8;
+    static constexpr std::size_t MaxEntries = 5000;
 
     // An address a save fetches, and whether it is a style sheet's.
     struct Named {
@@ -72,7 +74,7 @@ private:
     enum class Mode { Collect, Apply };
 
     std::string Walk(std::string_view html, Mode mode, bool head);
-    // The addresses collected: the pictures of the walk, then the registered entries.
+    // The addresses registered.
     std::vector<Named> Addresses() const;
     void VisitTag(HtmlTagRewriter::Tag& tag, Mode mode, bool head);
     std::string VisitCss(const std::string& css, const std::string& base, Mode mode, bool inCompanion);

@@ -40,6 +40,8 @@ ResourcePrefetch::ResourcePrefetch(const NoteSaveRequest& request, std::string_v
 void ResourcePrefetch::Add(const std::vector<NoteResources::Named>& named, int depth)
 {
     for (const auto& [url, sheet] : named) {
+        if (m_fetches.size() >= NoteResources::MaxEntries)
+            break; // a save stores no more either
         if (!UriReference::IsWebAddress(url) || m_fetches.count(url))
             continue;
         TDownloadItem& item = m_downloads.Add([&url](TDownloadItem& item) { item.URL = url; });
