@@ -186,7 +186,8 @@ struct ParsedPage {
     std::string styles; // the head's style elements
 };
 
-std::optional<ParsedPage> Parse(std::string bytes, const std::string& address, const std::string& charset, bool styles)
+std::optional<ParsedPage> ReadPage(std::string bytes, const std::string& address, const std::string& charset,
+                                   bool styles)
 {
     const auto document = OfflineDocument::FromString(std::move(bytes), address, charset);
     if (!document)
@@ -195,10 +196,10 @@ std::optional<ParsedPage> Parse(std::string bytes, const std::string& address, c
                       styles ? document->HeadStyles() : std::string()};
 }
 
-// Parse on a thread of its own, while this thread iterates its main context (downloads under way hand
+// ReadPage on a thread of its own, while this thread iterates its main context (downloads under way hand
 // their events to it).
-std::optional<ParsedPage> ParseBeside(std::string bytes, const std::string& address, const std::string& charset,
-                                      bool styles)
+std::optional<ParsedPage> ReadPageBeside(std::string bytes, const std::string& address, const std::string& charset,
+                                         bool styles)
 {
     std::optional<ParsedPage> parsed;
     std::atomic<bool> done = false;
@@ -206,7 +207,7 @@ std::optional<ParsedPage> ParseBeside(std::string bytes, const std::string& addr
     try {
         parser = std::thread([&] {
             try {
-                parsed = Parse(std::move(bytes), address, charset, styles);
+                parsed = ReadPage(std::move(bytes), address, charset, styles);
             } catch (...) {
                 parsed.reset(); // out of memory: the page cannot be read
             }
@@ -214,7 +215,7 @@ std::optional<ParsedPage> ParseBeside(std::string bytes, const std::string& addr
             g_main_context_wakeup(nullptr);
         });
     } catch (const std::system_error&) {
-        return Parse(std::move(bytes), address, charset, styles); // no thread: parsed here
+        return ReadPage(std::move(bytes), address, charset, styles); // no thread: parsed here
     }
     while (!done)
         g_main_context_iteration(nullptr, TRUE);
@@ -439,8 +440,8 @@ int Add(const std::vector<std::string>& args)
         // way, it is parsed beside this thread, which follows their style sheets meanwhile.
         const std::string declared = charset.value_or(page->charset);
         const bool keepStyles = options.KeepPageStyles;
-        auto parsed = prefetch ? ParseBeside(std::move(page->bytes), address, declared, keepStyles)
-                               : Parse(std::move(page->bytes), address, declared, keepStyles);
+        auto parsed = prefetch ? ReadPageBeside(std::move(page->bytes), address, declared, keepStyles)
+                               : ReadPage(std::move(page->bytes), address, declared, keepStyles);
         if (!parsed)
             return Command::Fail("add: cannot read the page " + address);
         values.HTML = std::move(parsed->body);
