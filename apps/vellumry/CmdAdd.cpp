@@ -97,16 +97,14 @@ public:
     {
         m_downloads.WorkerCount = 1; // one page: the threads of a picture run would only be started and stopped
         m_item = &m_downloads.Add([this](TDownloadItem& item) { item.URL = m_url; });
-        m_downloads.FinishedEvent = [this] { m_finished = true; };
-        m_downloads.Start();
+        m_downloads.StartWatched();
     }
     const std::string& Url() const { return m_url; }
 
     // Waits for the page.
     std::optional<Page> Take(std::string& error)
     {
-        while (!m_finished)
-            g_main_context_iteration(nullptr, TRUE);
+        m_downloads.WaitForEnd();
         if (m_item->State != TDownloadItem::StateDone) {
             error = m_url + ": " + m_item->ErrorText;
             return std::nullopt;
@@ -120,7 +118,6 @@ public:
 
 private:
     std::string m_url;
-    bool m_finished = false; // before the downloads: set by their run until they are gone
     TDownloads m_downloads;
     TDownloadItem* m_item = nullptr;
 };
@@ -396,19 +393,23 @@ int Add(const std::vector<std::string>& args)
         values.Folder = Utf::ToValidUtf8(*arguments.folder);
     if (arguments.mode)
         values.AutoAppendNoteMode = *arguments.mode;
-    const auto& [title, url, refTitle, charset, folder, mode, noImages, source, comments, dropped, clipboard,
-                 sourceGiven] = arguments;
+    const auto& title = arguments.title;
+    const auto& url = arguments.url;
+    const auto& refTitle = arguments.refTitle;
+    const auto& charset = arguments.charset;
+    const auto& source = arguments.source;
+    const auto& dropped = arguments.dropped;
     if (!NoteStore(options.FolderToStore).ContainsFolder(values.Folder))
         return Command::Fail("add: the folder must be a path inside the store, such as Work/Drafts");
 
-    values.Comments = Utf::ToValidUtf8(comments);
+    values.Comments = Utf::ToValidUtf8(arguments.comments);
 #ifdef VELLUMRY_DROPPED_COMPANION
     // Dropped content needs the mail, rich-text and picture readers, the clipboard GTK: their
     // companion takes it, so a page capture starts without loading them.
-    if (dropped || clipboard)
+    if (dropped || arguments.clipboard)
         return Command::RunCompanion(VELLUMRY_DROPPED_COMPANION, AddCommand::Name)(args);
 #else
-    if (dropped || clipboard)
+    if (dropped || arguments.clipboard)
         return AddDropped(values, options, dropped, title, url, refTitle, charset);
 #endif
 

@@ -68,21 +68,36 @@ void TDownloads::SetItemEvent(TItemEvent callback, void* data)
 
 bool TDownloads::RunUntilFinished(const std::function<bool()>& cancelled)
 {
-    bool finished = false;
-    std::function<void()> previous = FinishedEvent;
-    FinishedEvent = [&finished, previous] {
-        finished = true;
+    StartWatched();
+    return WaitForEnd(cancelled);
+}
+
+void TDownloads::StartWatched()
+{
+    m_watchedEnded = false;
+    m_watchedPrevious = FinishedEvent;
+    FinishedEvent = [this, previous = m_watchedPrevious] {
+        m_watchedEnded = true;
         if (previous)
             previous();
     };
-    // The handler refers to this frame: it is put back however the wait ends.
-    struct Restore {
+    m_watching = true;
+    try {
+        Start();
+    } catch (...) {
+        EndWatch();
+        throw;
+    }
+}
+
+bool TDownloads::WaitForEnd(const std::function<bool()>& cancelled)
+{
+    // The caller's handler is put back however the wait ends.
+    struct End {
         TDownloads& downloads;
-        std::function<void()>& previous;
-        ~Restore() { downloads.FinishedEvent = std::move(previous); }
-    } restore{*this, previous};
-    Start();
-    while (!finished) {
+        ~End() { downloads.EndWatch(); }
+    } end{*this};
+    while (m_watching && !m_watchedEnded) {
         g_main_context_iteration(nullptr, TRUE);
         if (cancelled && cancelled()) {
             Stop();
@@ -90,6 +105,14 @@ bool TDownloads::RunUntilFinished(const std::function<bool()>& cancelled)
         }
     }
     return true;
+}
+
+void TDownloads::EndWatch()
+{
+    if (!m_watching)
+        return;
+    m_watching = false;
+    FinishedEvent = std::move(m_watchedPrevious);
 }
 
 void TDownloads::Start()
@@ -194,6 +217,13 @@ std::string HostKey(const std::string& url)
 }
 } // namespace
 
+const std::string& TDownloads::HostOf(TDownloadItem& item)
+{
+    if (item.m_hostKey.empty())
+        item.m_hostKey = HostKey(item.URL);
+    return item.m_hostKey;
+}
+
 std::string TDownloads::TooMuchData(std::int64_t limit)
 {
     return "Too much data: more than " + std::to_string(limit) + " bytes";
@@ -245,13 +275,12 @@ TDownloadItem* TDownloads::NextItem(TConnection& connection)
             if (item.m_handedOut)
                 continue;
             waiting = true;
-            if (item.m_hostKey.empty())
-                item.m_hostKey = HostKey(item.URL);
+            const std::string& host = HostOf(item);
             // A parked connection is taken before a new one is opened, so the host's connections
             // never outnumber its places.
-            if (!item.m_hostKey.empty() && m_hostConnections[item.m_hostKey] >= perHost)
+            if (!host.empty() && m_hostConnections[host] >= perHost)
                 continue;
-            if (!connection.host.empty() && item.m_hostKey == connection.host) {
+            if (!connection.host.empty() && host == connection.host) {
                 chosen = i;
                 break;
             }
@@ -361,11 +390,10 @@ TDownloads::Distance TDownloads::ServersDistance()
     Distance distance = Distance::Near;
     std::set<std::string> seen;
     for (const auto& item : m_items) {
-        if (item->m_hostKey.empty())
-            item->m_hostKey = HostKey(item->URL);
-        if (item->m_hostKey.empty() || !seen.insert(item->m_hostKey).second)
+        const std::string& host = HostOf(*item);
+        if (host.empty() || !seen.insert(host).second)
             continue;
-        const auto wait = pool.AnswerWait(item->m_hostKey);
+        const auto wait = pool.AnswerWait(host);
         if (wait && *wait >= NearWait)
             return Distance::Far;
         if (!wait)
@@ -382,15 +410,14 @@ int TDownloads::ReadyItems()
     for (const auto& item : m_items) {
         if (item->m_handedOut)
             continue;
-        if (item->m_hostKey.empty())
-            item->m_hostKey = HostKey(item->URL);
-        if (item->m_hostKey.empty()) {
+        const std::string& host = HostOf(*item);
+        if (host.empty()) {
             ++ready;
             continue;
         }
-        auto [place, fresh] = places.try_emplace(item->m_hostKey, 0);
+        auto [place, fresh] = places.try_emplace(host, 0);
         if (fresh)
-            place->second = perHost - m_hostConnections[item->m_hostKey];
+            place->second = perHost - m_hostConnections[host];
         if (place->second > 0) {
             --place->second;
             ++ready;

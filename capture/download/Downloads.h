@@ -82,6 +82,11 @@ public:
     // the run, its end included, wakes the loop, so no polling delay is added. When cancelled says
     // so (asked after each wake-up), the run is stopped; the result is then false.
     bool RunUntilFinished(const std::function<bool()>& cancelled = {});
+    // The same in two halves, for a caller with other work meanwhile: StartWatched starts the run,
+    // WaitForEnd iterates the main context until that run has ended (at once when it has, or when no
+    // run was started so). The FinishedEvent in place is called at the end as well.
+    void StartWatched();
+    bool WaitForEnd(const std::function<bool()>& cancelled = {});
     // Aborts every item of a running run and waits until its threads have ended (a call from
     // inside an event only requests the stop, since the event's worker waits for it).
     void Stop();
@@ -124,6 +129,8 @@ private:
     // answer at once (this one, the parked ones and other workers' that have theirs).
     void NoteAnswering(const TConnection& connection);
     bool WorkerEnded();
+    // Under the list lock: the "scheme://host:port" of the item's address, worked out once.
+    static const std::string& HostOf(TDownloadItem& item);
     // Under the list lock: the waiting items a new worker could take now (their hosts have places).
     int ReadyItems();
     // How far the servers of the run's items are, by how long they took to answer before.
@@ -171,4 +178,10 @@ private:
     std::condition_variable m_runEnded;
     bool m_runActive = false;
     std::unique_ptr<TDProcessThread> m_runThread;
+
+    // The watched run of StartWatched (main thread only); EndWatch puts the caller's FinishedEvent back.
+    void EndWatch();
+    bool m_watching = false;
+    bool m_watchedEnded = false;
+    std::function<void()> m_watchedPrevious;
 };

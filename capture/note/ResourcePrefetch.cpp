@@ -2,18 +2,14 @@
 
 #include "platform/htmldoc/UriReference.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
 ResourcePrefetch::ResourcePrefetch(const NoteSaveRequest& request, std::string_view html) : m_request(request)
 {
     m_request.prefetch = nullptr;
     Add(NoteResources::FirstFetched(m_request, html), 0);
-    if (m_fetches.empty()) {
-        m_finished = true;
+    if (m_fetches.empty())
         return;
-    }
     m_downloads.MaxDataSize = MaxAnswerSize;
     m_downloads.WorkerCount = std::max(1, m_downloads.WorkersUseful());
     // A sheet that has arrived is read at once: what it imports and names joins the run.
@@ -28,12 +24,10 @@ ResourcePrefetch::ResourcePrefetch(const NoteSaveRequest& request, std::string_v
             Add(NoteResources::NamedBySheet(m_request, item.Data, item.URL), found->second.depth + 1);
         },
         nullptr);
-    m_downloads.FinishedEvent = [this] { m_finished = true; };
     try {
-        m_downloads.Start();
+        m_downloads.StartWatched();
     } catch (const std::exception&) {
         m_fetches.clear(); // no thread: the save fetches everything itself
-        m_finished = true;
     }
 }
 
@@ -54,8 +48,7 @@ TDownloadItem* ResourcePrefetch::Take(const std::string& url)
     const auto found = m_fetches.find(url);
     if (found == m_fetches.end())
         return nullptr;
-    while (!m_finished)
-        g_main_context_iteration(nullptr, TRUE);
+    m_downloads.WaitForEnd();
     TDownloadItem* item = found->second.item;
     m_fetches.erase(found);
     if (item->State == TDownloadItem::StateFailed && item->ErrorText == TDownloads::TooMuchData(MaxAnswerSize))

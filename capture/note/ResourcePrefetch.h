@@ -37,7 +37,6 @@ private:
     void Add(const std::vector<NoteResources::Named>& named, int depth);
 
     NoteSaveRequest m_request; // its settings: what a save fetches
-    bool m_finished = false;   // before the downloads: set by their run until they are gone
     TDownloads m_downloads;
     std::map<std::string, Fetch> m_fetches;
 };
